@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing, cross-builds the check program for Windows and
+# runs its end-to-end tests under Wine in a fresh 64-bit prefix of this run
+# (tests/windows/wine_check_test.py). Exits non-zero on any failure, also
+# when Wine does not start; the closing line reads "wine: N passed, M failed".
+#   scripts/test-windows.sh [case name pattern]
+# ORV_SKIP_WINE=1 leaves the Wine tests out of a local run; CI (CI=true)
+# never does.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+if [ "${ORV_SKIP_WINE:-0}" = "1" ] && [ "${CI:-}" != "true" ]; then
+  echo "wine: skipped (ORV_SKIP_WINE=1)"
+  exit 0
+fi
+
+bash scripts/install-windows-deps.sh
+if ! command -v python3 >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update && apt-get install -y --no-install-recommends python3
+fi
+
+build="$root/build-windows"
+echo "== Windows build (mingw-w64)"
+bash scripts/build-windows.sh "$build"
+stub="$build/tests/windows/product_stub.exe"
+mkdir -p "$(dirname "$stub")"
+x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -Werror -static \
+  -o "$stub" tests/windows/product_stub.c
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/orv-wine.XXXXXX")"
+cleanup() {
+  # The prefix's wineserver and every process in it end with the prefix.
+  WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "== Wine tests"
+start=$(date +%s)
+set +e
+timeout 1800 python3 tests/windows/wine_check_test.py \
+  --program "$build/check/zrprereqhandler.exe" --stub "$stub" --work "$work" --filter "${1:-}"
+status=$?
+set -e
+echo "Wine tests took $(( $(date +%s) - start )) s"
+if [ "$status" -eq 124 ]; then
+  echo "wine: the test run did not end within 1800 s"
+  echo "wine: 0 passed, 1 failed"
+fi
+exit "$status"
