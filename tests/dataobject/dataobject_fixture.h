@@ -2,7 +2,10 @@
  * The library started on one test database with three related tables:
  * a parent P (PID, PNAME), a child C (CID, PID -> P.PID, CNAME) and a
  * grandchild G (GID, CID -> C.CID, GVAL), created in the database with
- * their foreign keys.
+ * their foreign keys: by the library's own statements (which delete the
+ * children of a deleted row), or by hand with plain references that
+ * refuse to delete a row still referred to, checked on the library's
+ * connection on every engine.
  */
 #ifndef ORV_TESTS_DATAOBJECT_DATAOBJECT_FIXTURE_H
 #define ORV_TESTS_DATAOBJECT_DATAOBJECT_FIXTURE_H
@@ -66,6 +69,41 @@ protected:
         p_ = Define("p", {{"PID", ORV_SQL_INT}, {"PNAME", ORV_SQL_CHAR, 40}});
         c_ = Define("c", {{"CID", ORV_SQL_INT}, {"PID", ORV_SQL_INT}, {"CNAME", ORV_SQL_CHAR, 40}}, {{"PID", p_, "PID"}});
         g_ = Define("g", {{"GID", ORV_SQL_INT}, {"CID", ORV_SQL_INT}, {"GVAL", ORV_SQL_INT}}, {{"CID", c_, "CID"}});
+    }
+    /* The same three tables with references that refuse, checked at each
+     * statement: a parent's delete fails while a child refers to it. The
+     * library's connection checks them (SQLite only when asked). */
+    void DefineStrictFamily() {
+        const DbSqlTypes& t = Db().types;
+        p_ = Define("p", {{"PID", ORV_SQL_INT}, {"PNAME", ORV_SQL_CHAR, 40}}, {}, false);
+        c_ = Define("c", {{"CID", ORV_SQL_INT}, {"PID", ORV_SQL_INT}, {"CNAME", ORV_SQL_CHAR, 40}}, {{"PID", p_, "PID"}},
+                    false);
+        g_ = Define("g", {{"GID", ORV_SQL_INT}, {"CID", ORV_SQL_INT}, {"GVAL", ORV_SQL_INT}}, {{"CID", c_, "CID"}}, false);
+        for (const std::string& table : {p_, c_, g_}) created_.push_back(table);
+        Exec("create table " + p_ + " (PID " + t.integer + " not null primary key, PNAME " + t.Char(40) + ")");
+        Exec("create table " + c_ + " (CID " + t.integer + " not null primary key, PID " + t.integer + ", CNAME " +
+             t.Char(40) + ", foreign key (PID) references " + p_ + " (PID))");
+        Exec("create table " + g_ + " (GID " + t.integer + " not null primary key, CID " + t.integer + ", GVAL " +
+             t.integer + ", foreign key (CID) references " + c_ + " (CID))");
+        if (!Db().enforcesForeignKeysByDefault) {
+            DBConnection* connection = GetDBConnection(Db().connectionName.c_str());
+            ASSERT_NE(connection, nullptr);
+            const bool on = ExecuteUpdate(connection, "PRAGMA foreign_keys = ON") == 1;
+            ReleaseDBConnection(Db().connectionName.c_str());
+            ASSERT_TRUE(on) << LogText();
+        }
+        // The references hold: an orphan is refused, a referred row stays.
+        Exec("insert into " + p_ + " values (900, 'probe')");
+        Exec("insert into " + c_ + " values (900, 900, 'probe')");
+        DBConnection* connection = GetDBConnection(Db().connectionName.c_str());
+        ASSERT_NE(connection, nullptr);
+        const bool orphan = ExecuteUpdate(connection, ("insert into " + c_ + " values (901, 999, 'x')").c_str()) == 1;
+        const bool referred = ExecuteUpdate(connection, ("delete from " + p_ + " where PID = 900").c_str()) == 1;
+        ReleaseDBConnection(Db().connectionName.c_str());
+        ASSERT_FALSE(orphan) << "the library's connection does not check references";
+        ASSERT_FALSE(referred) << "the library's connection deletes a row still referred to";
+        Exec("delete from " + c_ + " where CID = 900");
+        Exec("delete from " + p_ + " where PID = 900");
     }
     void Exec(const std::string& sql) { ASSERT_TRUE(sql_.Exec(sql)) << sql_.LastError() << "\n" << sql; }
 

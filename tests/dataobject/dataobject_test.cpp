@@ -1,6 +1,7 @@
 // Data objects on the test databases: keys and duplicates (and keys too
 // long for their bound), objects from joins holding each row once, saving
-// by row state in foreign-key order with a failing row kept, the table
+// by row state in foreign-key order (on references that refuse an orphan
+// and a delete of a row still referred to) with a failing row kept, the table
 // order on foreign-key cycles, reading rows and values, criteria, and
 // merge and clone over three tables with rows in every state.
 #include <gtest/gtest.h>
@@ -75,8 +76,11 @@ TEST_P(DataObjectDbTest, AJoinRepeatingAParentGivesOneParentRow) {
 }
 
 TEST_P(DataObjectDbTest, SavingWritesParentsFirstOnceAndKeepsAFailingRow) {
-    DefineFamily();
-    // Tables added child first; the database checks the references.
+    DefineStrictFamily();
+    if (HasFatalFailure()) return;
+    // Tables added child first; the database checks the references and
+    // refuses an insert of a child before its parent, a delete of a parent
+    // before its child.
     DataObject* o = Empty({g_, c_, p_});
     ASSERT_TRUE(Insert(o, g_, {"100", "10", "7"}));
     ASSERT_TRUE(Insert(o, c_, {"10", "1", "child"}));
@@ -122,13 +126,27 @@ TEST_P(DataObjectDbTest, SavingWritesParentsFirstOnceAndKeepsAFailingRow) {
     EXPECT_TRUE(DbColumn(g_, "GID", "GID").empty());
     EXPECT_EQ(grandchild->state, kRowDeleted);
 
-    // A parent deleted with its child: the child's delete runs first.
+    // A parent, its child and the child's child deleted together (marked
+    // parent first): the deletes run children first, each one succeeds.
+    // (The refused row 3 is given up first.)
+    RowUnit* refused = GetFirstRowUnit(p_.c_str(), o)->next->next;
+    DeleteRowUnit(refused, o);
+    EXPECT_EQ(refused->state, kRowNew | kRowDeleted);
+    ASSERT_TRUE(Insert(o, g_, {"101", "10", "8"}));
+    EXPECT_TRUE(SaveDataObject(o));
+    ASSERT_EQ(DbColumn(g_, "GID", "GID"), (std::vector<std::string>{"101"}));
+    const size_t logged = LogText().size();
     DeleteRowUnit(GetFirstRowUnit(p_.c_str(), o), o);
     DeleteRowUnit(GetFirstRowUnit(c_.c_str(), o), o);
+    DeleteRowUnit(GetLastRowUnit(g_.c_str(), o), o);
     EXPECT_TRUE(SaveDataObject(o));
+    EXPECT_EQ(LogText().find("Error in executing update query", logged), std::string::npos) << LogText().substr(logged);
+    EXPECT_TRUE(DbColumn(g_, "GID", "GID").empty());
     EXPECT_TRUE(DbColumn(c_, "CID", "CID").empty());
     EXPECT_EQ(DbColumn(p_, "PID", "PID"), (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(States(o, p_), (std::vector<int>{kRowDeleted, kRowNew | kRowDeleted, kRowNew | kRowDeleted, kRowStored}));
     EXPECT_EQ(States(o, c_), (std::vector<int>{kRowDeleted}));
+    EXPECT_EQ(States(o, g_), (std::vector<int>{kRowDeleted, kRowDeleted}));
 }
 
 TEST_P(DataObjectDbTest, ForeignKeyCyclesEndWithReferencedTablesFirst) {
