@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -168,22 +167,24 @@ public:
     }
     /* Starts the helper taking count identifiers (0: until it is ended),
      * delayUs microseconds apart; with holdAfter above 0 it holds after
-     * that many (seqgen_helper.cpp). */
+     * that many; with a partner run it meets that run's helper before its
+     * first identifier and halfway (seqgen_helper.cpp). */
     pid_t Start(const DbContext& db, const std::string& table, const std::string& sequence, long count,
-                long delayUs, const std::string& run, long holdAfter = 0) {
+                long delayUs, const std::string& run, long holdAfter = 0, const std::string& partner = "") {
         const std::string logDir = dir_ / ("log_" + run);
         MakeDirectoryPath(logDir.c_str());
-        output_[run] = dir_ / ("out_" + run + ".txt");
-        return StartProgram(program_, {db.name, table, sequence, std::to_string(count), output_[run], logDir,
-                                       std::to_string(delayUs), std::to_string(holdAfter)});
+        std::vector<std::string> args{db.name,    table,  sequence, std::to_string(count), OutputPath(run),
+                                      logDir, std::to_string(delayUs), std::to_string(holdAfter)};
+        if (!partner.empty()) args.push_back(OutputPath(partner));
+        return StartProgram(program_, args);
     }
-    std::string Output(const std::string& run) { return ReadFile(output_[run]); }
+    std::string OutputPath(const std::string& run) const { return dir_ / ("out_" + run + ".txt"); }
+    std::string Output(const std::string& run) { return ReadFile(OutputPath(run)); }
 
 private:
     const TempDir& dir_;
     std::string tag_;
     std::string program_;
-    std::map<std::string, std::string> output_;
 };
 
 /* The identifiers of a helper's output; *done when it ended with DONE. */
@@ -240,8 +241,10 @@ TEST_P(SeqGenDbTest, TwoProcessesAtOnceNeverShareAValue) {
     TempDir dir;
     Helper helper(dir, "two");
     constexpr long kEach = 15000;  // fifty batches each
-    pid_t a = helper.Start(Db(), table_, sequence_, kEach, 0, "a");
-    pid_t b = helper.Start(Db(), table_, sequence_, kEach, 0, "b");
+    // The two meet before their first identifier and again halfway, so
+    // each takes batches while the other is inside its loop.
+    pid_t a = helper.Start(Db(), table_, sequence_, kEach, 0, "a", 0, "b");
+    pid_t b = helper.Start(Db(), table_, sequence_, kEach, 0, "b", 0, "a");
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     bool aEnded = WaitForExit(a, 120000);
@@ -261,15 +264,28 @@ TEST_P(SeqGenDbTest, TwoProcessesAtOnceNeverShareAValue) {
     EXPECT_EQ(*all.begin(), 1);
     EXPECT_EQ(*all.rbegin(), 2 * kEach);
     EXPECT_EQ(BatchEnd(sequence_), std::to_string(2 * kEach));
-    // How often the batches alternated between the two (for the record:
-    // the processes ran at once when this is above 1).
+    // Both were inside their loops at once: each met the other halfway,
+    // and the batches alternated between them at least twice (one taking
+    // all of its batches before the other began alternates once). Every
+    // batch is one process's whole.
+    EXPECT_NE(helper.Output("a").find("\nHALFWAY\n"), std::string::npos);
+    EXPECT_NE(helper.Output("b").find("\nHALFWAY\n"), std::string::npos);
     std::set<int32_t> ofA(idsA.begin(), idsA.end());
     int switches = 0;
-    for (int32_t start = 301; start <= 2 * kEach; start += 300) {
-        if ((ofA.count(start) != 0) != (ofA.count(start - 300) != 0)) ++switches;
+    std::vector<int32_t> split;
+    for (int32_t start = 1; start <= 2 * kEach; start += 300) {
+        const size_t inA = ofA.count(start);
+        for (int32_t id = start; id < start + 300; ++id) {
+            if (ofA.count(id) != inA) {
+                split.push_back(start);
+                break;
+            }
+        }
+        if (start > 1 && (inA != 0) != (ofA.count(start - 300) != 0)) ++switches;
     }
+    EXPECT_TRUE(split.empty()) << "batches split between the processes, the first from " << split.front();
     RecordProperty("batch_switches", switches);
-    printf("batches alternated %d times between the two processes\n", switches);
+    EXPECT_GE(switches, 2) << "the two processes did not take batches at the same time";
 }
 
 ORV_INSTANTIATE_DB_TESTS_WITH_FIREBIRD(SeqGenDbTest);
