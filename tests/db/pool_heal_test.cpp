@@ -1,10 +1,12 @@
 // The pool heals after its server restarts: through GetDBConnection, the
 // first statement after a restart of the PostgreSQL, MariaDB or Firebird
-// test server may fail, the next one on a connection got again succeeds,
-// and the server then holds exactly the pool's sessions (the lost ones are
-// not left open and no renewal opens two). A record that a renewal replaced stays safe for
-// a holder that still uses it: its statements fail cleanly. Registered
-// RUN_SERIAL, as every test that restarts a server.
+// test server fails on the lost session and marks its connection broken,
+// the next hand-out renews it (once) and its statement succeeds, and the
+// server then holds exactly the pool's sessions (the lost ones are not
+// left open and no renewal opens two). A record that a renewal replaced
+// stays safe for a holder that still uses it: its statements fail
+// cleanly. Registered RUN_SERIAL, as every test that restarts a server;
+// engines without a server to restart are skipped.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,6 +63,15 @@ protected:
     }
 
     std::string LogText() const { return ReadFileOr(dir_ / "velkra.log"); }
+    /* The connections the pool opened for the data source since the log
+     * had size from ("<name> : Connection Established" records). */
+    int RenewalsSince(size_t from) const {
+        const std::string text = LogText();
+        const std::string mark = " " + Db().connectionName + " : Connection Established\n";
+        int n = 0;
+        for (size_t at = text.find(mark, from); at != std::string::npos; at = text.find(mark, at + mark.size())) ++n;
+        return n;
+    }
     static std::string ReadFileOr(const std::filesystem::path& path) {
         FILE* f = fopen(path.c_str(), "rb");
         if (f == nullptr) return "";
@@ -83,15 +94,23 @@ TEST_P(PoolHealTest, TheSharedConnectionHealsAfterEveryRestartWithoutLeaking) {
         SCOPED_TRACE("restart " + std::to_string(round + 1));
         std::string output;
         ASSERT_TRUE(RestartDbServer(Db(), &output)) << output;
+        const size_t logged = LogText().size();
+        // The session the pool holds is gone with the server: the first
+        // statement fails on it and marks the connection broken, without
+        // renewing it yet.
         DBConnection* before = GetDBConnection(Db().connectionName.c_str());
         ASSERT_NE(before, nullptr);
         ReleaseDBConnection(Db().connectionName.c_str());
-        if (!SelectOne()) {
-            EXPECT_EQ(before->broken, 1) << "a failure after the restart must mark the connection";
-        }
-        ASSERT_TRUE(SelectOne()) << LogText();
+        EXPECT_FALSE(SelectOne()) << "the first statement after the restart ran on the lost session";
+        EXPECT_EQ(before->broken, 1) << "the failure on the lost session did not mark the connection\n"
+                                     << LogText().substr(logged);
+        EXPECT_EQ(RenewalsSince(logged), 0) << LogText().substr(logged);
+        // The next hand-out renews it, once, and its statement succeeds.
+        ASSERT_TRUE(SelectOne()) << LogText().substr(logged);
+        EXPECT_EQ(RenewalsSince(logged), 1) << LogText().substr(logged);
         DBConnection* c = GetDBConnection(Db().connectionName.c_str());
         ASSERT_NE(c, nullptr);
+        EXPECT_NE(c, before) << "the broken connection was handed out again";
         EXPECT_EQ(c->broken, 0);
         std::string table = TableName("heal");
         EXPECT_TRUE(ExecuteUpdate(c, ("CREATE TABLE " + table + " (id INTEGER)").c_str())) << LogText();
@@ -133,8 +152,9 @@ TEST_P(PoolHealTest, APoolOfSeveralConnectionsHealsThreadByThread) {
 
     std::string output;
     ASSERT_TRUE(RestartDbServer(Db(), &output)) << output;
-    // A thread's first statement may fail; its second one succeeds.
-    for (int r : UseThreeConnections(Db().connectionName, Db().selectOne)) EXPECT_GE(r, 2) << LogText();
+    // Each thread's first statement fails on its lost session; its second
+    // one, on the connection got again, succeeds.
+    for (int r : UseThreeConnections(Db().connectionName, Db().selectOne)) EXPECT_EQ(r, 2) << LogText();
     EXPECT_EQ(ServerSessions(), 3);
     for (int r : UseThreeConnections(Db().connectionName, Db().selectOne)) EXPECT_EQ(r, 3) << LogText();
 }
@@ -147,7 +167,8 @@ TEST_P(PoolHealTest, AHolderOfAReplacedRecordFailsCleanly) {
     ASSERT_TRUE(RestartDbServer(Db(), &output)) << output;
     // Another user of the shared connection finds it lost and renews it,
     // while this holder keeps the old record.
-    if (SelectOne()) __atomic_store_n(&held->broken, static_cast<uint8_t>(1), __ATOMIC_RELEASE);
+    EXPECT_FALSE(SelectOne()) << "the first statement after the restart ran on the lost session";
+    EXPECT_EQ(held->broken, 1);
     ASSERT_TRUE(SelectOne()) << LogText();
     DBConnection* fresh = GetDBConnection(name);
     ASSERT_NE(fresh, nullptr);
