@@ -5,6 +5,8 @@
 
 #include <strings.h>
 
+#include <utility>
+
 #include "persist/table_io_internal.h"
 
 namespace orv {
@@ -29,14 +31,20 @@ void NoteSaveFailure(SaveReport* report, const char* table, int32_t rows, const 
 
 void MergeSaveReport(SaveReport* into, const SaveReport& from) {
     into->failedRows += from.failedRows;
+    into->failedDocuments += from.failedDocuments;
     for (const std::string& t : from.failedTables) NoteSaveFailure(into, t.c_str(), 0, from.reason);
     if (into->reason.empty()) into->reason = from.reason;
 }
 
+bool SaveFailed(const SaveReport& report) {
+    return report.failedRows > 0 || !report.failedTables.empty() || report.failedDocuments > 0 || !report.reason.empty();
+}
+
 std::string DescribeSaveReport(const SaveReport& report) {
-    if (report.failedRows == 0 && report.failedTables.empty() && report.reason.empty()) return "";
+    if (!SaveFailed(report)) return "";
     std::string text = std::to_string(report.failedRows) + " row(s) not written";
     for (size_t i = 0; i < report.failedTables.size(); ++i) text += (i == 0 ? ", in " : ", ") + report.failedTables[i];
+    if (report.failedDocuments > 0) text += ", " + std::to_string(report.failedDocuments) + " row document(s) not imported";
     if (!report.reason.empty()) text += ": " + report.reason;
     return text;
 }

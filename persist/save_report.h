@@ -25,6 +25,9 @@ struct SaveReport {
     /* The tables of those rows (and of a table that could not be saved at
      * all, such as an unknown name), each once, in the order of the save. */
     std::vector<std::string> failedTables;
+    /* Row documents (SaveDataInXML, SaveDefaultData) that did not import,
+     * or default data entries refused: none of their rows was saved. */
+    int32_t failedDocuments = 0;
     /* The first cause, one line without a line end, e.g. "the connection
      * of sqliteconn was lost" or "2 statement(s) failed"; "" when the save
      * wrote everything. */
@@ -34,8 +37,12 @@ struct SaveReport {
 /* The report of the calling thread's last save (empty before the first). */
 const SaveReport& LastSaveReport();
 
+/* Whether the report holds a failure. */
+bool SaveFailed(const SaveReport& report);
+
 /* "3 row(s) not written, in Customer, Orders: the commit failed on pgconn"
- * (or "" for a report without failure). */
+ * (with ", 1 row document not imported" when one was not), or "" for a
+ * report without failure. */
 std::string DescribeSaveReport(const SaveReport& report);
 
 }  // namespace orv

@@ -201,6 +201,7 @@ bool SaveDocument(const char* path, SaveReport* report) {
     LogTrace("@@@@@ Inside SaveDataInXML @@@@@\n");
     if (path == nullptr) {
         NoteSaveFailure(report, nullptr, 0, "no row document named");
+        ++report->failedDocuments;
         return false;
     }
     // The rows go in from the document, which then gives the tables to
@@ -209,6 +210,7 @@ bool SaveDocument(const char* path, SaveReport* report) {
     if (!CreateTableDataFromXMLFileKeepingDocument(path, &document)) {
         LogError("Cannot create DO from %s.\n", path);
         NoteSaveFailure(report, nullptr, 0, std::string("the row document ") + path + " did not import");
+        ++report->failedDocuments;
         return false;
     }
     // Every table with an element at any depth, in the order of its first
@@ -289,6 +291,7 @@ bool SaveDefaultData() {
             LogError("Default data entry longer than %zu characters refused: %.40s...\n", kMaxDefaultDataEntry,
                      entry.c_str());
             NoteSaveFailure(&report, nullptr, 0, "a default data entry was too long");
+            ++report.failedDocuments;
             ok = false;
         } else if (!entry.empty() && !SaveDocument((folder + entry).c_str(), &report)) {
             ok = false;
