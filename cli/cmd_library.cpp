@@ -183,7 +183,8 @@ int RunImport(const ParsedArgs& args) {
     if (!SaveDataInXML(document.c_str())) {
         const SaveReport& report = LastSaveReport();
         library.Fail(document + ": " +
-                     (report.failedDocuments > 0 ? std::string("the row document was not stored") : UnsavedText(report, "row(s)")));
+                     (report.failedDocuments > 0 ? std::string("the row document was not stored")
+                                                 : UnsavedText(report, "row(s)")));
         return kExitFailed;
     }
     PrintRelvars();

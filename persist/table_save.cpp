@@ -75,8 +75,9 @@ SaveGroup* GroupFor(std::vector<SaveGroup>* groups, const char* connectionName) 
 }
 
 /* Runs a group's statements in one batch, gives written rows their new
- * flags (a deleted row leaves its table) and notes the rest in report. */
-void RunGroup(SaveGroup* g, const char* caller, SaveReport* report) {
+ * flags (a deleted row leaves its table) and notes the rest in report.
+ * True when there was a connection and every statement was written. */
+bool RunGroup(SaveGroup* g, const char* caller, SaveReport* report) {
     for (auto it = g->deletes.rbegin(); it != g->deletes.rend(); ++it) {
         for (SaveStatement& d : *it) {
             g->statements.push_back(d);
@@ -87,16 +88,16 @@ void RunGroup(SaveGroup* g, const char* caller, SaveReport* report) {
     SaveBatchEnd end = SaveBatchEnd::kCommitted;
     if (connection == nullptr) {
         end = SaveBatchEnd::kNotBegun;
-        LogError("No connection for %s: the rows of %s keep their flags\n",
-                 g->connectionName != nullptr ? g->connectionName : "the default data source", caller);
-        for (TableData* t : g->tables) NoteSaveFailure(report, t->name, 0, "no connection for " +
-                                                       std::string(g->connectionName ? g->connectionName : "the default data source"));
+        const std::string name = g->connectionName != nullptr ? g->connectionName : "the default data source";
+        LogError("No connection for %s: the rows of %s keep their flags\n", name.c_str(), caller);
+        for (TableData* t : g->tables) NoteSaveFailure(report, t->name, 0, "no connection for " + name);
     } else {
         end = RunSaveBatch(connection, SaveBatchWords{caller, "flags"}, &g->statements);
         ReleaseDBConnection(g->connectionName);
     }
     int32_t failed = 0;
     for (const SaveStatement& p : g->statements) failed += p.written ? 0 : 1;
+    const bool ok = connection != nullptr && failed == 0;
     const std::string reason = failed > 0 ? BatchReason(end, g->connectionName, failed) : std::string();
     // Flags change only for rows whose statement is committed; the
     // listeners (DeleteRowObject) run after the transaction.
@@ -112,6 +113,7 @@ void RunGroup(SaveGroup* g, const char* caller, SaveReport* report) {
         }
         free(p.sql);
     }
+    return ok;
 }
 
 /* Saves the changed rows of the relvars as one save: one batch (one
@@ -123,8 +125,7 @@ void RunGroup(SaveGroup* g, const char* caller, SaveReport* report) {
  * every row was written; otherwise the failures are added to report. */
 bool SaveRelvars(const std::vector<TableData*>& relvars, bool parentsFirst, const char* caller,
                  SaveReport* report) {
-    const int32_t failedBefore = report->failedRows;
-    const size_t tablesBefore = report->failedTables.size();
+    bool ok = true;
     std::vector<TableData*> ordered = relvars;
     if (parentsFirst && relvars.size() > 1) {
         std::vector<const char*> names;
@@ -142,7 +143,9 @@ bool SaveRelvars(const std::vector<TableData*>& relvars, bool parentsFirst, cons
                 changed += SaveKindOf(row->state) != SaveKind::kNone ? 1 : 0;
             }
             LogError("No data source for table %s: its rows keep their flags\n", relvar->name);
-            NoteSaveFailure(report, relvar->name, changed, std::string("table ") + relvar->name + " has no data source");
+            NoteSaveFailure(report, relvar->name, changed,
+                            std::string("table ") + relvar->name + " has no data source");
+            ok = false;
             continue;
         }
         SaveGroup* g = GroupFor(&groups, entry->connectionName);
@@ -156,6 +159,7 @@ bool SaveRelvars(const std::vector<TableData*>& relvars, bool parentsFirst, cons
                 LogFailedSaveStatement(nullptr);  // not generated: the row keeps its flags
                 NoteSaveFailure(report, relvar->name, 1, std::string("a statement for ") + relvar->name +
                                                              " could not be made");
+                ok = false;
                 continue;
             }
             if (parentsFirst && kind == SaveKind::kDelete) {
@@ -166,9 +170,9 @@ bool SaveRelvars(const std::vector<TableData*>& relvars, bool parentsFirst, cons
             }
         }
     }
-    for (SaveGroup& g : groups) RunGroup(&g, caller, report);
+    for (SaveGroup& g : groups) ok = RunGroup(&g, caller, report) && ok;
     UnlockCriteria();
-    return report->failedRows == failedBefore && report->failedTables.size() == tablesBefore;
+    return ok;
 }
 
 /* SaveTable's work, adding its failures to report. */

@@ -126,7 +126,8 @@ public:
                               const std::string& refColumn) {
         TableDefn* defn = GetTableDefn(table.c_str());
         if (defn == nullptr || defn->constraints == nullptr) return false;
-        ForeignKeyEntry* entry = CreateForeignKeyEntry(localColumn.c_str(), refColumn.c_str(), refTable.c_str(), 0, 0, 0);
+        ForeignKeyEntry* entry =
+            CreateForeignKeyEntry(localColumn.c_str(), refColumn.c_str(), refTable.c_str(), 0, 0, 0);
         return entry != nullptr && AddForeignKeyEntry(defn->constraints, entry);
     }
 

@@ -417,7 +417,8 @@ TEST_P(TableIoTest, NestedRowsThreeLevelsDeepAreStoredParentsFirstWithTheirIdent
     const std::string regionSeq = region + "_seq", storeSeq = store + "_seq";
     created_.insert(created_.end(), {region, store, sale});
     ASSERT_TRUE(session_.Define(region, {{"RID", ORV_SQL_INT, 0, regionSeq}, {"NAME", ORV_SQL_CHAR, 20}}));
-    ASSERT_TRUE(session_.Define(store, {{"SID", ORV_SQL_INT, 0, storeSeq}, {"RID", ORV_SQL_INT}, {"NAME", ORV_SQL_CHAR, 20}}));
+    ASSERT_TRUE(
+        session_.Define(store, {{"SID", ORV_SQL_INT, 0, storeSeq}, {"RID", ORV_SQL_INT}, {"NAME", ORV_SQL_CHAR, 20}}));
     ASSERT_TRUE(session_.Define(sale, {{"TID", ORV_SQL_INT}, {"SID", ORV_SQL_INT}, {"NAME", ORV_SQL_CHAR, 20}}));
     ASSERT_TRUE(LibrarySession::AddForeignKey(store, "RID", region, "RID"));
     ASSERT_TRUE(LibrarySession::AddForeignKey(sale, "SID", store, "SID"));
@@ -459,7 +460,9 @@ TEST_P(TableIoTest, NestedRowsThreeLevelsDeepAreStoredParentsFirstWithTheirIdent
                            &rows))
         << sql_.LastError();
     std::vector<std::string> joined;
-    for (const auto& row : rows) joined.push_back(row[0].value_or("") + " " + row[1].value_or("") + " " + row[2].value_or(""));
+    for (const auto& row : rows) {
+        joined.push_back(row[0].value_or("") + " " + row[1].value_or("") + " " + row[2].value_or(""));
+    }
     EXPECT_EQ(joined, (std::vector<std::string>{"1 n1 north", "2 n1 north", "3 n2 north", "4 s1 south", "5 w1 west"}));
     EXPECT_EQ(sql_.Scalar("select count(*) from " + store).value_or(""), "4");
     EXPECT_EQ(sql_.Scalar("select count(*) from " + region).value_or(""), "3");

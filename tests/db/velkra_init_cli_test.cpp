@@ -202,7 +202,8 @@ TEST_F(VelkraInitCliTest, TheSampleRowsImportWholeAtEveryDepth) {
     for (const char* name : {"datadictionary.txt", "inventory.xml", "monitoring.xml", "dsn_table_map.txt"}) {
         WriteFile(Root() + "/data/" + name, ReadFile(std::string(ORV_EXAMPLES_DIR) + "/data/" + name));
     }
-    WriteFile(Root() + "/data/connparams.txt", "sample 0 " + (dir_ / "sample.db") + " NULL NULL x sample SQLITE SQLITE no\n");
+    WriteFile(Root() + "/data/connparams.txt",
+              "sample 0 " + (dir_ / "sample.db") + " NULL NULL x sample SQLITE SQLITE no\n");
     WriteFile(Root() + "/data/loadtablelist.txt", "");
     WriteFile(Root() + "/data/defaultdata.txt", "");
     ASSERT_EQ(Velkra({"init", "--root", Root()}).exitStatus, 0);
