@@ -22,6 +22,7 @@
 #include "datastore/criteria.h"
 #include "datastore/relvar.h"
 #include "datastore/table_defn.h"
+#include "persist/save_report.h"
 #include "persist/table_io.h"
 #include "persist/velkra_init.h"
 
@@ -145,21 +146,13 @@ void LibraryRun::PrintKeptErrors() {
 
 namespace {
 
-/* The rows of the table relvars that are not stored (a statement that
- * failed leaves its row unsaved in memory), with the names of their
- * tables. */
-int32_t UnsavedRows(std::string* tables) {
-    int32_t unsaved = 0;
-    for (VectorNode* node = ElementAt(gv_tableDataVect, 0); node != nullptr; node = node->next) {
-        const auto* relvar = static_cast<const TableData*>(node->element);
-        int32_t n = 0;
-        for (const RowObject* row = relvar->firstRow; row != nullptr; row = row->next) n += row->state != kRowStored;
-        if (n > 0 && relvar->kind == kRelvarTable) {
-            unsaved += n;
-            *tables += std::string(tables->empty() ? "" : ", ") + relvar->name;
-        }
-    }
-    return unsaved;
+/* "N <rows> were not stored, in T1, T2: cause" for a failed save (rows:
+ * "row(s)", "default row(s)"). */
+std::string UnsavedText(const SaveReport& report, const char* rows) {
+    std::string text = std::to_string(report.failedRows) + " " + rows + " were not stored";
+    for (size_t i = 0; i < report.failedTables.size(); ++i) text += (i == 0 ? ", in " : ", ") + report.failedTables[i];
+    if (!report.reason.empty()) text += ": " + report.reason;
+    return text;
 }
 
 }  // namespace
@@ -168,9 +161,8 @@ int RunInit(const ParsedArgs& args) {
     LibraryRun library;
     if (!library.Start("init", args.Get("--root"))) return library.usage() ? kExitUsage : kExitFailed;
     // The start goes on when default rows do not store; the command says so.
-    std::string tables;
-    if (int32_t unsaved = UnsavedRows(&tables); unsaved > 0) {
-        library.Fail(std::to_string(unsaved) + " default row(s) were not stored, in " + tables);
+    if (const SaveReport& report = LastSaveReport(); SaveFailed(report)) {
+        library.Fail(UnsavedText(report, "default row(s)"));
         return kExitFailed;
     }
     PrintRelvars();
@@ -189,12 +181,10 @@ int RunImport(const ParsedArgs& args) {
     LibraryRun library;
     if (!library.Start("import", root)) return library.usage() ? kExitUsage : kExitFailed;
     if (!SaveDataInXML(document.c_str())) {
-        library.Fail(document + ": the row document was not stored");
-        return kExitFailed;
-    }
-    std::string tables;
-    if (int32_t unsaved = UnsavedRows(&tables); unsaved > 0) {
-        library.Fail(document + ": " + std::to_string(unsaved) + " row(s) were not stored, in " + tables);
+        const SaveReport& report = LastSaveReport();
+        library.Fail(document + ": " +
+                     (report.failedDocuments > 0 ? std::string("the row document was not stored")
+                                                 : UnsavedText(report, "row(s)")));
         return kExitFailed;
     }
     PrintRelvars();

@@ -14,6 +14,14 @@
  *     </Customer>
  *   </CustomerList>
  *
+ * A nested element's foreign key takes the value of the row its enclosing
+ * element of the referenced table became, so an identifier the sequence
+ * generator gave the parent reaches its children:
+ *
+ *   <Customer Name="Initech">                  (CustomerID generated: 601)
+ *     <Orders Item="toner"/>                   (CustomerID 601)
+ *   </Customer>
+ *
  * An element without a table definition whose name contains "List" groups
  * rows and is passed over (its children are imported); any other element
  * without a definition ends the import. A value "Table:Column:Key" is a

@@ -15,8 +15,10 @@
  * width, any other type converted from the identifier's decimal text.
  *
  * A column without an attribute takes its foreign key's value from the
- * elements around its element, else a primary key value of the same name
- * from an enclosing element, else its default.
+ * row of the nearest enclosing element of the referenced table (as that
+ * row holds it: an identifier generated for it included), else from the
+ * texts of the elements around its element, else a primary key value of
+ * the same name from an enclosing element, else its default.
  */
 #include <libxml/tree.h>
 #include <strings.h>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,11 +48,18 @@ namespace {
 constexpr const char* kRowFailedMessage =
     "Cannot create and add a new row while constructing tabledata from XML file.\n";
 
+/* The row an element became, with its table's definition. */
+struct ElementRow {
+    const RowObject* row;
+    const TableDefn* defn;
+};
+
 struct Import {
     xmlDocPtr document;
     xmlNodePtr top;       /* not imported; the outermost enclosing element */
     StringHashTable* map; /* the ID map */
     int32_t hopBound;     /* most foreign key hops followed in one search */
+    std::unordered_map<const xmlNode*, ElementRow>* rows; /* the elements imported so far */
 };
 
 const char* NameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
@@ -163,13 +173,51 @@ bool ForeignKeyText(const Import& import, xmlNodePtr element, const ForeignKeyEn
     return false;
 }
 
+/* OUT *value, *length: the value of the foreign key of element's row from
+ * the row of the nearest enclosing element of the referenced table, as
+ * that row holds it (an identifier the sequence generator gave it, a
+ * resolved reference), in column's type. False when no enclosing element
+ * of that table is a row, the row has no value there, or memory runs
+ * out. */
+bool EnclosingRowValue(const Import& import, xmlNodePtr element, const ForeignKeyEntry* key,
+                       const ColumnDefnEntry* column, void** value, int32_t* length) {
+    if (key->referenceTable == nullptr || key->referenceColumn == nullptr) return false;
+    for (xmlNodePtr up = Enclosing(import, element); up != nullptr; up = Enclosing(import, up)) {
+        if (!SameName(NameOf(up), key->referenceTable)) continue;
+        const auto found = import.rows->find(up);
+        if (found == import.rows->end() || found->second.defn->columns == nullptr) return false;
+        const ElementRow& parent = found->second;
+        int32_t i = 0;
+        for (VectorNode* node = ElementAt(parent.defn->columns, 0); node != nullptr; node = node->next, ++i) {
+            const auto* referenced = static_cast<const ColumnDefnEntry*>(node->element);
+            if (referenced == nullptr || !SameName(referenced->name, key->referenceColumn)) continue;
+            const void* held = parent.row->values[i];
+            if (held == nullptr) return false;
+            if (referenced->type == column->type) {
+                *value = CopyColumnValue(held, parent.row->lengths[i], column->type);
+                *length = *value != nullptr ? parent.row->lengths[i] : 0;
+                return *value != nullptr;
+            }
+            char* text = ConvertColumnValueToString(held, referenced->type);
+            const bool ok = text != nullptr && AllocateAndCopyColumnValue(value, length, column->type, text) == 1;
+            free(text);
+            return ok;
+        }
+        return false;
+    }
+    return false;
+}
+
 /* OUT *value, *length: the value of a column without an attribute: its
- * foreign key's, else its primary key's from an enclosing element, else a
- * copy of its default. False when there is none. */
+ * foreign key's (from the row of an enclosing element of the referenced
+ * table, else from the elements' texts), else its primary key's from an
+ * enclosing element, else a copy of its default. False when there is
+ * none. */
 bool ContextValue(const Import& import, xmlNodePtr element, const TableDefn* defn, const ColumnDefnEntry* column,
                   void** value, int32_t* length) {
     std::string text;
     const ForeignKeyEntry* key = FindForeignKey(defn, column->name);
+    if (key != nullptr && EnclosingRowValue(import, element, key, column, value, length)) return true;
     bool found = key != nullptr && ForeignKeyText(import, element, key, &text);
     if (!found && IsPrimaryKeyColumn(defn, column->name)) {
         found = EnclosingAttributeText(import, element, column->name, &text);
@@ -410,6 +458,9 @@ Outcome ImportElement(const Import& import, xmlNodePtr element) {
         LogError("%s", kRowFailedMessage);
         return Outcome::kFailed;
     }
+    // AddNewRow has filled the generated identifiers: the elements inside
+    // take their foreign key values from the row as it now is.
+    (*import.rows)[element] = ElementRow{row, relvar->tableDefn};
     return Outcome::kImported;
 }
 
@@ -433,7 +484,8 @@ StringHashTable* ImportXmlRows(xmlDocPtr document, xmlNodePtr top) {
     if (top == nullptr) return nullptr;
     StringHashTable* map = NewXmlIdMap();
     if (map == nullptr) return nullptr;
-    const Import import{document, top, map, HopBound()};
+    std::unordered_map<const xmlNode*, ElementRow> rows;
+    const Import import{document, top, map, HopBound(), &rows};
     for (xmlNodePtr element = NextElement(top, top); element != nullptr; element = NextElement(element, top)) {
         if (ImportElement(import, element) == Outcome::kFailed) {
             FreeXmlIdMap(map);

@@ -167,7 +167,11 @@ int main(int argc, char** argv) {
     printf("  changed the cable order to 12, deleted the switch order\n");
     printf("  orders with Qty >= 3:\n%s", Rows("Orders", "Qty >= 3").c_str());
 
-    Check(orv::SaveTable("Customer") && orv::SaveTable("Orders"), "save both tables");
+    const bool savedCustomers = orv::SaveTable("Customer");
+    if (!savedCustomers) printf("  not saved: %s\n", orv::DescribeSaveReport(orv::LastSaveReport()).c_str());
+    const bool savedOrders = orv::SaveTable("Orders");
+    if (!savedOrders) printf("  not saved: %s\n", orv::DescribeSaveReport(orv::LastSaveReport()).c_str());
+    Check(savedCustomers && savedOrders, "save both tables");
     int32_t unsaved = 0;
     for (const char* table : {"Customer", "Orders"}) {
         orv::TableData* relvar = orv::GetTableDataByName(table);
@@ -202,7 +206,9 @@ int main(int argc, char** argv) {
     printf("  a new customer now gets %d: identifiers before the restart were", nextId);
     for (int32_t id : customersBefore) printf(" %d", id);
     printf(", none repeats\n");
-    Check(orv::SaveTable("Customer"), "save after the restart");
+    const bool savedAgain = orv::SaveTable("Customer");
+    if (!savedAgain) printf("  not saved: %s\n", orv::DescribeSaveReport(orv::LastSaveReport()).c_str());
+    Check(savedAgain, "save after the restart");
     orv::DeInitVelkra();
 
     printf("Log: %s\n", log.c_str());

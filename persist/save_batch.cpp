@@ -45,8 +45,26 @@ void LogFailedSaveStatement(const char* sql) {
     LogError("QUERY : %s\n", sql != nullptr ? sql : "(null)");
 }
 
-void RunSaveBatch(DBConnection* connection, const SaveBatchWords& words, std::vector<SaveStatement>* statements) {
-    if (statements->empty()) return;
+namespace {
+
+/* A statement found the connection itself broken (the provider marks it). */
+bool Lost(const DBConnection* connection) { return __atomic_load_n(&connection->broken, __ATOMIC_ACQUIRE) != 0; }
+
+SaveBatchEnd LostEnd(const SaveBatchWords& words, bool someWritten) {
+    if (someWritten) {
+        LogError("The connection of %s was lost: every row not yet written keeps its %s\n", words.caller,
+                 words.kept);
+    } else {
+        LogError("The connection of %s was lost: every row keeps its %s\n", words.caller, words.kept);
+    }
+    return SaveBatchEnd::kConnectionLost;
+}
+
+}  // namespace
+
+SaveBatchEnd RunSaveBatch(DBConnection* connection, const SaveBatchWords& words,
+                          std::vector<SaveStatement>* statements) {
+    if (statements->empty()) return SaveBatchEnd::kCommitted;
     std::vector<SaveStatement>& batch = *statements;
     std::vector<bool> failed(batch.size(), false);
     TransactionGuard transaction(connection);
@@ -54,7 +72,7 @@ void RunSaveBatch(DBConnection* connection, const SaveBatchWords& words, std::ve
         if (attempt > 0) transaction.Restart();
         if (!transaction.open()) {
             LogError("Cannot begin the transaction of %s\n", words.caller);
-            return;
+            return Lost(connection) ? LostEnd(words, false) : SaveBatchEnd::kNotBegun;
         }
         size_t failedAt = batch.size();
         for (size_t i = 0; i < batch.size() && failedAt == batch.size(); ++i) {
@@ -63,12 +81,13 @@ void RunSaveBatch(DBConnection* connection, const SaveBatchWords& words, std::ve
         if (failedAt == batch.size()) {
             if (!transaction.Commit()) {
                 LogError("Commit failed in %s: every row keeps its %s\n", words.caller, words.kept);
-                return;
+                return SaveBatchEnd::kCommitFailed;
             }
             for (size_t i = 0; i < batch.size(); ++i) batch[i].written = !failed[i];
-            return;
+            return SaveBatchEnd::kCommitted;
         }
         LogFailedSaveStatement(batch[failedAt].sql);
+        if (Lost(connection)) return LostEnd(words, false);  // the guard rolls back what it can
         transaction.Rollback();
         failed[failedAt] = true;
     }
@@ -79,8 +98,10 @@ void RunSaveBatch(DBConnection* connection, const SaveBatchWords& words, std::ve
             batch[i].written = true;
         } else {
             LogFailedSaveStatement(batch[i].sql);
+            if (Lost(connection)) return LostEnd(words, true);
         }
     }
+    return SaveBatchEnd::kCommitted;
 }
 
 }  // namespace orv

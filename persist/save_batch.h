@@ -52,6 +52,16 @@ struct SaveBatchWords {
     const char* kept;    /* what a row keeps when the commit fails: "flags", "state" */
 };
 
+/* How a batch ended. */
+enum class SaveBatchEnd : uint8_t {
+    kCommitted,      /* committed (or, after ten failing attempts, run one at a
+                      * time); every statement not marked written failed */
+    kNotBegun,       /* the transaction could not begin: nothing written */
+    kCommitFailed,   /* the commit failed: nothing written */
+    kConnectionLost, /* a statement found the connection broken (its server
+                      * went away): rolled back, nothing written */
+};
+
 /* Runs the statements in order in one transaction on connection, under its
  * transaction lock, and marks written the ones a successful commit holds.
  * A statement that fails ends the attempt: the transaction is rolled back
@@ -62,10 +72,13 @@ struct SaveBatchWords {
  * on a deadlock), a commit holds exactly the statements marked written.
  * After ten failing attempts the remaining statements run one at a time,
  * each marked written when it succeeds. Nothing is written when the
- * transaction cannot begin or the commit fails. Nothing is done for an
- * empty batch. REQUIRES: the caller holds connection (GetDBConnection) and
- * not its transaction lock. */
-void RunSaveBatch(DBConnection* connection, const SaveBatchWords& words, std::vector<SaveStatement>* statements);
+ * transaction cannot begin, the commit fails, or a statement finds the
+ * connection itself broken (then the batch stops at once: "The connection
+ * of <caller> was lost: every row keeps its <kept>\n" at ERROR; rows
+ * already run one at a time stay written). Nothing is
+ * done for an empty batch (kCommitted). REQUIRES: the caller holds
+ * connection (GetDBConnection) and not its transaction lock. */
+SaveBatchEnd RunSaveBatch(DBConnection* connection, const SaveBatchWords& words, std::vector<SaveStatement>* statements);
 
 }  // namespace orv
 

@@ -10,12 +10,16 @@
  *                                  memory (DeleteRowObject)
  *   2 or 6 (new)                   an insert statement
  *   anything else                  nothing
- * A save runs its statements in one transaction, committed only when every
- * statement in it succeeded: a statement that fails is left out and the
- * transaction tried again, so its row keeps its flags while the others
- * still apply; when the commit fails every row keeps its flags, so the next
+ * A save runs its statements in one transaction per data source, committed
+ * only when every statement in it succeeded: a statement that fails is left
+ * out and the transaction tried again, so its row keeps its flags while the
+ * others still apply; when the commit fails, or the connection is lost in
+ * the middle (its server went away), every row keeps its flags, so the next
  * save tries them all again. (After ten failing statements the rest run
- * one at a time.)
+ * one at a time.) A process ended in the middle of a save leaves none of
+ * the save's rows of a data source written. Each save returns false when
+ * any row was not written and leaves a report of what was not (count,
+ * tables, cause) for its thread: LastSaveReport (persist/save_report.h).
  *
  * List files (lines of at most kMaxTableListLine characters; a longer line
  * is refused with an ERROR line and skipped):
@@ -78,27 +82,33 @@ bool UnLoadTable(const char* name);
 /* Unloads every relvar; true. */
 bool UnLoadAllTable();
 
-/* Writes the relvar's changed rows to its data source (see above). False
- * when there is no such relvar (or it is a view), it has no data source
- * map entry, or no connection; true otherwise, whatever the statements
- * gave. */
+/* Writes the relvar's changed rows to its data source (see above), in list
+ * order. True when every changed row was written. False when there is no
+ * such relvar (or it is a view), it has no data source map entry, no
+ * connection, or any row's statement was not written (the report says how
+ * many rows and why). */
 bool SaveTable(const char* tableName);
-/* SaveTable for every relvar in gv_tableDataVect order; true. */
+/* SaveTable for every table relvar in gv_tableDataVect order; true when
+ * each saved, the report covering all of them. */
 bool SaveAllTables();
-/* SaveTable for every table of savetableslist.txt; true (also when the
- * list does not open: "No tables to be saved.\n"). */
+/* SaveTable for every table of savetableslist.txt; true when each saved
+ * (and when the list does not open: "No tables to be saved.\n"). */
 bool SaveTablesFromList();
 
 /* UnLoadAllTable, then LoadAllTables. */
 bool ReloadTableData();
 
 /* Applies every document of defaultdata.txt with SaveDataInXML; true when
- * each was applied (and when the list does not open: "No default data to
- * be prepopulated.\n"). */
+ * each was applied and saved whole (and when the list does not open: "No
+ * default data to be prepopulated.\n"); the report covers every document. */
 bool SaveDefaultData();
 
-/* Imports an XML row document into its relvars and saves the tables its
- * root's child elements are named after, 50 names at a time. */
+/* Imports an XML row document into its relvars (datastore/relvar_xml.h)
+ * and saves every table that has an element in it, at any depth, as one
+ * save: parents before children by foreign key (deletes already pending in
+ * those tables after the rest, children first), one transaction per data
+ * source. True when the document imported and every changed row of those
+ * tables was written. */
 bool SaveDataInXML(const char* path);
 
 }  // namespace orv

@@ -14,8 +14,10 @@
 #include "db/datasource_map.h"
 #include "db/provider.h"
 #include "db/sql/dialect_record.h"
+#include "persist/save_report.h"
 #include "persist/seqgen_db.h"
 #include "persist/table_io.h"
+#include "persist/table_io_internal.h"
 #include "util/mempool.h"
 
 namespace orv {
@@ -95,9 +97,17 @@ bool InitVelkra(const char* rootPath) {
             "Error in loading tables from loadtablelist.txt.  Please check if there are any entries in your "
             "loadtablelist.txt or load the required tables manually.\n");
     }
+    // A default document that does not import fails the start; rows
+    // that do not store leave it going (they stay new in memory), and the
+    // save report says which (LastSaveReport).
+    SetLastSaveReport(SaveReport{});
     if (newDatabase && !SaveDefaultData()) {
-        LogError("Cannot save default data.\n");
-        return false;
+        const SaveReport& report = LastSaveReport();
+        if (report.failedDocuments > 0) {
+            LogError("Cannot save default data.\n");
+            return false;
+        }
+        LogError("Default data not stored whole: %s\n", DescribeSaveReport(report).c_str());
     }
     LogDebug(
         "\nWelcome to Velkra.  You have successfully initialised the appropriate parameters, loaded the "

@@ -18,7 +18,11 @@
  * Every failure is an ERROR line in the log and a false result; what was
  * built so far stays until DeInitVelkra, which the caller runs in any
  * case. A failing load list and a second start without shutdown are only
- * logged.
+ * logged. A default data document that does not import fails the start;
+ * default rows whose statements fail do not: they stay new in memory, the
+ * start logs "Default data not stored whole: ..." and the calling
+ * thread's save report (persist/save_report.h, empty when nothing failed
+ * or nothing was stored) says which.
  *
  * DeInitVelkra releases everything in reverse: relvars, sequence state,
  * connections and connection parameters, providers, the data source map,

@@ -120,6 +120,17 @@ public:
         return Map(table);
     }
 
+    /* Adds a foreign key (localColumn referring to refTable.refColumn) to a
+     * defined table. */
+    static bool AddForeignKey(const std::string& table, const std::string& localColumn, const std::string& refTable,
+                              const std::string& refColumn) {
+        TableDefn* defn = GetTableDefn(table.c_str());
+        if (defn == nullptr || defn->constraints == nullptr) return false;
+        ForeignKeyEntry* entry =
+            CreateForeignKeyEntry(localColumn.c_str(), refColumn.c_str(), refTable.c_str(), 0, 0, 0);
+        return entry != nullptr && AddForeignKeyEntry(defn->constraints, entry);
+    }
+
     /* Maps a table name to the data source. */
     bool Map(const std::string& table) {
         return AddDataSourceMapEntry(CreateDataSourceMapEntry(table.c_str(), db_.connectionName.c_str()));

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "persist/save_report.h"
+#include "persist/seqgen_db.h"
 #include "persist/table_io.h"
 #include "tests/db/db_context.h"
 #include "tests/db/library_session.h"
@@ -275,7 +277,14 @@ TEST_P(TableIoTest, AFailedInsertStaysNewWhileTheOthersApplyAndTheNextSaveRetrie
     ASSERT_TRUE(sql_.Exec("insert into " + items + " values (7, 'there first', 0)"));
     ASSERT_TRUE(CreateTable(items.c_str()));
     for (int id : {6, 7, 8}) AddItem(items, id, "mine");
-    ASSERT_TRUE(SaveTable(items.c_str())) << LogText();
+    // The save says it did not write everything, and what.
+    EXPECT_FALSE(SaveTable(items.c_str())) << LogText();
+    const SaveReport& report = LastSaveReport();
+    EXPECT_EQ(report.failedRows, 1);
+    EXPECT_EQ(report.failedTables, std::vector<std::string>{items});
+    EXPECT_EQ(report.failedDocuments, 0);
+    EXPECT_EQ(DescribeSaveReport(report),
+              "1 row(s) not written, in " + items + ": 1 statement(s) failed on " + Db().connectionName);
     EXPECT_EQ(DbIds(items), (std::vector<int>{6, 7, 8})) << LogText();
     EXPECT_EQ(MemStates(items), (std::vector<int>{1, 2, 1}));
     EXPECT_TRUE(Logged("[ERROR] Error in executing update query \n"));
@@ -284,7 +293,8 @@ TEST_P(TableIoTest, AFailedInsertStaysNewWhileTheOthersApplyAndTheNextSaveRetrie
     EXPECT_EQ(sql_.Scalar("select ITEMNAME from " + items + " where ITEMID = 7").value_or(""), "there first");
 
     ASSERT_TRUE(sql_.Exec("delete from " + items + " where ITEMID = 7"));
-    ASSERT_TRUE(SaveTable(items.c_str()));
+    EXPECT_TRUE(SaveTable(items.c_str()));
+    EXPECT_FALSE(SaveFailed(LastSaveReport()));
     EXPECT_EQ(MemStates(items), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(sql_.Scalar("select ITEMNAME from " + items + " where ITEMID = 7").value_or(""), "mine");
 }
@@ -299,7 +309,8 @@ TEST_P(TableIoTest, ManyFailingRowsStillLeaveTheOthersWritten) {
         }
         AddItem(items, id, "mine");
     }
-    ASSERT_TRUE(SaveTable(items.c_str()));
+    EXPECT_FALSE(SaveTable(items.c_str()));
+    EXPECT_EQ(LastSaveReport().failedRows, 15);
     EXPECT_TRUE(Logged("statements failed; the others run one at a time"));
     std::vector<int> states = MemStates(items);
     ASSERT_EQ(states.size(), 30u);
@@ -330,13 +341,15 @@ TEST_P(TableIoTest, WhenTheCommitFailsEveryRowKeepsItsFlags) {
     }
     ASSERT_TRUE(CreateTable(child.c_str()));
     for (const char* id : {"1", "2"}) ASSERT_TRUE(AddNewRow(child.c_str(), MakeRow(child, {id, "100"})));
-    ASSERT_TRUE(SaveTable(child.c_str()));
+    EXPECT_FALSE(SaveTable(child.c_str()));
+    EXPECT_EQ(LastSaveReport().failedRows, 2);
+    EXPECT_EQ(LastSaveReport().reason, "the commit failed on " + Db().connectionName);
     EXPECT_TRUE(Logged("Commit failed in SaveTable for " + child)) << LogText();
     EXPECT_EQ(MemStates(child), (std::vector<int>{2, 2}));
     EXPECT_EQ(sql_.Scalar("select count(*) from " + child).value_or(""), "0");
 
     ASSERT_TRUE(sql_.Exec("insert into " + parent + " values (100)"));
-    ASSERT_TRUE(SaveTable(child.c_str()));
+    EXPECT_TRUE(SaveTable(child.c_str()));
     EXPECT_EQ(MemStates(child), (std::vector<int>{1, 1}));
     EXPECT_EQ(sql_.Scalar("select count(*) from " + child).value_or(""), "2");
 }
@@ -362,13 +375,12 @@ TEST_P(TableIoTest, SaveListAndSaveAll) {
     EXPECT_EQ(DbIds(b), (std::vector<int>{1}));
 }
 
-TEST_P(TableIoTest, DefaultDataOfSixtyTablesIsSavedFiftyTablesAtATime) {
+TEST_P(TableIoTest, DefaultDataOfSixtyTablesIsSavedInOneTransaction) {
     std::vector<std::string> tables;
     for (int i = 1; i <= 60; ++i) {
         tables.push_back(ItemTable("dd" + std::to_string(i), {{"ITEMID", ORV_SQL_INT}, {"ITEMNAME", ORV_SQL_CHAR, 40}}));
     }
-    // Fifty names, the first again (collected anew once the fifty were
-    // saved), then ten more.
+    // Fifty tables, the first again, then ten more.
     std::string doc = "<DefaultRows>\n";
     auto element = [&](int table, int id) {
         doc += "  <" + tables[static_cast<size_t>(table - 1)] + " ITEMID=\"" + std::to_string(id) +
@@ -389,8 +401,78 @@ TEST_P(TableIoTest, DefaultDataOfSixtyTablesIsSavedFiftyTablesAtATime) {
     const std::string log = LogText();
     EXPECT_NE(log.find("[TRACE] \t@@@@@ Inside SaveDefaultData @@@@@\n"), std::string::npos);
     EXPECT_NE(log.find("[TRACE] @@@@@ Inside SaveDataInXML @@@@@\n"), std::string::npos);
-    // 50, then 11 (the first table's name among them again).
-    EXPECT_EQ(Count(log, "[TRACE] @@@ Inside SaveTable @@@\n"), 61u);
+    // One save of the sixty tables, not sixty saves.
+    EXPECT_EQ(Count(log, "[TRACE] \t@@@@@ " + Db().providerLogWord + "BeginTransaction() @@@@@\n"), 1u);
+    EXPECT_EQ(Count(log, "[TRACE] @@@ Inside SaveTable @@@\n"), 0u);
+}
+
+/* A row document nesting three tables (region > store > sale): regions and
+ * stores get their identifiers from their sequences and each nested row
+ * takes them from the row around it. The first three elements list a sale,
+ * its store and its region in the wrong order. Every foreign key is checked
+ * at its statement (SQLite's checks turned on), so the rows are stored
+ * only when the parents go first. */
+TEST_P(TableIoTest, NestedRowsThreeLevelsDeepAreStoredParentsFirstWithTheirIdentifiers) {
+    const std::string region = TableName("region"), store = TableName("store"), sale = TableName("sale");
+    const std::string regionSeq = region + "_seq", storeSeq = store + "_seq";
+    created_.insert(created_.end(), {region, store, sale});
+    ASSERT_TRUE(session_.Define(region, {{"RID", ORV_SQL_INT, 0, regionSeq}, {"NAME", ORV_SQL_CHAR, 20}}));
+    ASSERT_TRUE(
+        session_.Define(store, {{"SID", ORV_SQL_INT, 0, storeSeq}, {"RID", ORV_SQL_INT}, {"NAME", ORV_SQL_CHAR, 20}}));
+    ASSERT_TRUE(session_.Define(sale, {{"TID", ORV_SQL_INT}, {"SID", ORV_SQL_INT}, {"NAME", ORV_SQL_CHAR, 20}}));
+    ASSERT_TRUE(LibrarySession::AddForeignKey(store, "RID", region, "RID"));
+    ASSERT_TRUE(LibrarySession::AddForeignKey(sale, "SID", store, "SID"));
+    const std::string integer = Db().types.integer, text = Db().types.Varchar(20);
+    ASSERT_TRUE(sql_.Exec("create table " + region + " (RID " + integer + " primary key, NAME " + text + ")"))
+        << sql_.LastError();
+    ASSERT_TRUE(sql_.Exec("create table " + store + " (SID " + integer + " primary key, RID " + integer +
+                          " not null references " + region + "(RID), NAME " + text + ")"))
+        << sql_.LastError();
+    ASSERT_TRUE(sql_.Exec("create table " + sale + " (TID " + integer + " primary key, SID " + integer +
+                          " not null references " + store + "(SID), NAME " + text + ")"))
+        << sql_.LastError();
+    if (!Db().enforcesForeignKeysByDefault) {
+        DBConnection* connection = GetDBConnection(Db().connectionName.c_str());
+        ASSERT_NE(connection, nullptr);
+        ASSERT_TRUE(ExecuteUpdate(connection, "PRAGMA foreign_keys = ON"));
+        ReleaseDBConnection(Db().connectionName.c_str());
+    }
+    ASSERT_TRUE(SequenceGenerator()) << LogText();
+    WriteFile(base_ / "nested.xml",
+              "<Sales>\n"
+              "  <" + sale + " TID=\"5\" SID=\"900\" NAME=\"s5\"/>\n"
+              "  <" + store + " SID=\"900\" RID=\"800\" NAME=\"w1\"/>\n"
+              "  <" + region + " RID=\"800\" NAME=\"west\"/>\n"
+              "  <" + region + " NAME=\"north\">\n"
+              "    <" + store + " NAME=\"n1\"><" + sale + " TID=\"1\" NAME=\"s1\"/><" + sale +
+              " TID=\"2\" NAME=\"s2\"/></" + store + ">\n"
+              "    <" + store + " NAME=\"n2\"><" + sale + " TID=\"3\" NAME=\"s3\"/></" + store + ">\n"
+              "  </" + region + ">\n"
+              "  <SaleList><" + region + " NAME=\"south\"><" + store + " NAME=\"s1\"><" + sale +
+              " TID=\"4\" NAME=\"s4\"/></" + store + "></" + region + "></SaleList>\n"
+              "</Sales>\n");
+
+    EXPECT_TRUE(SaveDataInXML((base_ / "nested.xml").c_str())) << DescribeSaveReport(LastSaveReport()) << LogText();
+    EXPECT_FALSE(SaveFailed(LastSaveReport()));
+    std::vector<OdbcSession::Row> rows;
+    ASSERT_TRUE(sql_.Query("select s.TID, t.NAME, r.NAME from " + sale + " s, " + store + " t, " + region +
+                               " r where s.SID = t.SID and t.RID = r.RID order by s.TID",
+                           &rows))
+        << sql_.LastError();
+    std::vector<std::string> joined;
+    for (const auto& row : rows) {
+        joined.push_back(row[0].value_or("") + " " + row[1].value_or("") + " " + row[2].value_or(""));
+    }
+    EXPECT_EQ(joined, (std::vector<std::string>{"1 n1 north", "2 n1 north", "3 n2 north", "4 s1 south", "5 w1 west"}));
+    EXPECT_EQ(sql_.Scalar("select count(*) from " + store).value_or(""), "4");
+    EXPECT_EQ(sql_.Scalar("select count(*) from " + region).value_or(""), "3");
+    for (const std::string& t : {region, store, sale}) {
+        for (int state : MemStates(t)) EXPECT_EQ(state, kRowStored) << t;
+    }
+    // The generated identifiers are the sequences' first.
+    EXPECT_EQ(sql_.Scalar("select RID from " + region + " where NAME = 'north'").value_or(""), "1");
+    EXPECT_EQ(sql_.Scalar("select SID from " + store + " where NAME = 'n2'").value_or(""), "2");
+    sql_.Exec("delete from SeqGenState where SEQNAME in ('" + regionSeq + "', '" + storeSeq + "')");
 }
 
 TEST_P(TableIoTest, DefaultDataIsLookedForUnderDataFirst) {
@@ -477,7 +559,8 @@ TEST(TableSaveBatch, TenThousandRowsCommitInOneTransaction) {
     reset();
     const std::string last = std::to_string(kRows - 1);
     ASSERT_TRUE(sql.Exec("insert into " + table + " values (" + last + ", " + last + ", 'x')"));
-    ASSERT_TRUE(SaveTable(table.c_str()));
+    EXPECT_FALSE(SaveTable(table.c_str()));
+    EXPECT_EQ(LastSaveReport().failedRows, 1);
     EXPECT_EQ(sql.Scalar("select count(*) from " + table).value_or(""), std::to_string(kRows));
     EXPECT_EQ(RowsOf(table).back()->state, kRowNew);
     EXPECT_EQ(sql.Scalar("select C from " + table + " where A = " + last).value_or(""), "x");

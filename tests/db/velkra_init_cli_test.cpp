@@ -187,13 +187,33 @@ TEST_F(VelkraInitCliTest, DefaultRowsThatDoNotStoreFailTheCommand) {
     RunResult first = Velkra({"init", "--root", Root()});
     EXPECT_EQ(first.exitStatus, 1) << first.output;
     EXPECT_NE(first.output.find("UNIQUE constraint failed"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("velkra init: 1 default row(s) were not stored, in Customer (log: "),
+    EXPECT_NE(first.output.find("velkra init: 1 default row(s) were not stored, in Customer: 1 statement(s) failed on "
+                                "demo (log: "),
               std::string::npos)
         << first.output;
     // The database holds what did store; a start on it stores nothing.
     RunResult again = Velkra({"init", "--root", Root()});
     EXPECT_EQ(again.exitStatus, 0) << again.output;
     EXPECT_EQ(again.output, "relvar\trows\t\nCustomer\t1\t\nOrders\t0\t\n");
+}
+
+TEST_F(VelkraInitCliTest, TheSampleRowsImportWholeAtEveryDepth) {
+    // The sample dictionary on a SQLite file of the test's own.
+    for (const char* name : {"datadictionary.txt", "inventory.xml", "monitoring.xml", "dsn_table_map.txt"}) {
+        WriteFile(Root() + "/data/" + name, ReadFile(std::string(ORV_EXAMPLES_DIR) + "/data/" + name));
+    }
+    WriteFile(Root() + "/data/connparams.txt",
+              "sample 0 " + (dir_ / "sample.db") + " NULL NULL x sample SQLITE SQLITE no\n");
+    WriteFile(Root() + "/data/loadtablelist.txt", "");
+    WriteFile(Root() + "/data/defaultdata.txt", "");
+    ASSERT_EQ(Velkra({"init", "--root", Root()}).exitStatus, 0);
+    RunResult import = Velkra({"import", "--root", Root(), std::string(ORV_EXAMPLES_DIR) + "/data/rows.xml"});
+    EXPECT_EQ(import.exitStatus, 0) << import.output;
+    EXPECT_EQ(import.output, "relvar\trows\t\nCustomer\t3\t\nSite\t4\t\nDevice\t6\t\nPort\t10\t\nAlarm\t5\t\n");
+    // Stored: a fresh start finds them in the database.
+    RunResult alarms = Velkra({"select", "--root", Root(), "Alarm", "AlarmID = 1001"});
+    EXPECT_EQ(alarms.exitStatus, 0) << alarms.output;
+    EXPECT_NE(alarms.output.find("1001\t102\t2\t"), std::string::npos) << alarms.output;
 }
 
 TEST_F(VelkraInitCliTest, SelectWithARowDocumentUsesNoDatabase) {
@@ -254,6 +274,21 @@ TEST_P(VelkraInitCliDbTest, ANewDatabaseThenSelectImportAndTheSameDatabaseAgain)
     RunResult again = Velkra({"init", "--root", Root()});
     EXPECT_EQ(again.exitStatus, 0) << again.output;
     EXPECT_EQ(again.output, "relvar\trows\t\n" + customer_ + "\t3\t\n" + orders_ + "\t5\t\n");
+}
+
+TEST_P(VelkraInitCliDbTest, OrdersNestedInTheirNewCustomerAreStoredWithItsIdentifier) {
+    ASSERT_EQ(Velkra({"init", "--root", Root()}).exitStatus, 0);
+    WriteFile(dir_ / "nested.xml", "<Import><" + customer_ + " Name=\"Hooli\" City=\"Bodo\"><" + orders_ +
+                                       " Item=\"desk\" Qty=\"2\"/><" + orders_ + " Item=\"lamp\"/></" + customer_ +
+                                       "></Import>");
+    RunResult import = Velkra({"import", "--root", Root(), dir_ / "nested.xml"});
+    EXPECT_EQ(import.exitStatus, 0) << import.output;
+    EXPECT_EQ(import.output, "relvar\trows\t\n" + customer_ + "\t3\t\n" + orders_ + "\t5\t\n");
+    // The second start's batches begin at 301.
+    RunResult orders = Velkra({"select", "--root", Root(), orders_, "Item = 'desk' or Item = 'lamp'"});
+    EXPECT_EQ(orders.output, "OrderID\tCustomerID\tItem\tQty\t\n301\t301\tdesk\t2\t\n302\t301\tlamp\t1\t\n");
+    RunResult customer = Velkra({"select", "--root", Root(), customer_, "Name = 'Hooli'"});
+    EXPECT_EQ(customer.output, "CustomerID\tName\tCity\t\n301\tHooli\tBodo\t\n");
 }
 
 TEST_P(VelkraInitCliDbTest, RowsThatDoNotStoreTablesAndCriteria) {
