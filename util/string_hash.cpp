@@ -152,12 +152,17 @@ void GrowIfLoaded(StringHashTable* table) {
 }  // namespace
 
 uint32_t HashBucketIndex(const char* key, uint32_t bucketCount) {
-    // index < bucketCount <= 2^32 - 1, so index * 26 + 255 fits in 64 bits.
+    // The rule's running index, reduced only when the next step could
+    // leave 64 bits: taking the remainder at every byte or only now and
+    // then gives the same index, as (a * 26 + b) mod n depends only on
+    // a mod n. Below 2^58, index * 26 + 255 fits in 64 bits.
+    constexpr uint64_t kReduceAt = uint64_t{1} << 58;
     uint64_t index = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p != 0; p++) {
-        index = (index * 26u + *p) % bucketCount;
+        if (index >= kReduceAt) index %= bucketCount;
+        index = index * 26u + *p;
     }
-    return static_cast<uint32_t>(index);
+    return static_cast<uint32_t>(index % bucketCount);
 }
 
 bool HashInit(StringHashTable* table, uint32_t bucketCount) {

@@ -33,6 +33,16 @@ TEST(StringHashIndex, FollowsTheBase26Rule) {
         expected = (expected * 26 + c) % big;
     }
     EXPECT_EQ(HashBucketIndex("zzzzzzzzzzzzzzzz", big), expected);
+    // Long keys of high bytes, at counts small and large: the rule taken
+    // byte by byte.
+    for (uint32_t count : {1u, 7u, 50u, 65521u, 1000003u, big}) {
+        for (const std::string& key : {std::string(200, '\xff'), std::string("AccParent:PID:123456789012345678"),
+                                        std::string(64, 'z') + std::string(64, '\x80')}) {
+            uint64_t rule = 0;
+            for (unsigned char c : key) rule = (rule * 26 + c) % count;
+            EXPECT_EQ(HashBucketIndex(key.c_str(), count), rule) << count << " " << key.size();
+        }
+    }
 }
 
 TEST(StringHashInit, ZeroBucketsGivesTen) {
