@@ -188,10 +188,11 @@ bool CompileCriteria(const FilterNode* root, CriteriaProgram* program) {
     case TestCode(kind, kOpEqual): holds = Test<kind, kOpEqual>(step, values); break;                 \
     case TestCode(kind, kOpNotEqual): holds = Test<kind, kOpNotEqual>(step, values); break;
 
-bool MatchCriteria(const CriteriaProgram* program, const RowObject* row) {
-    if (program == nullptr || program->count == 0) return true;
+namespace {
+
+/* The compiled list's answer for a row; count > 0. */
+inline bool Run(const CriteriaStep* steps, const RowObject* row) {
     void* const* values = row != nullptr ? row->values : nullptr;
-    const CriteriaStep* steps = program->steps;
     int32_t at = 0;
     for (;;) {
         const CriteriaStep& step = steps[at];
@@ -213,6 +214,21 @@ bool MatchCriteria(const CriteriaProgram* program, const RowObject* row) {
         at = holds ? step.onTrue : step.onFalse;
         if (at < 0) return at == kCriteriaMatch;
     }
+}
+
+}  // namespace
+
+bool MatchCriteria(const CriteriaProgram* program, const RowObject* row) {
+    if (program == nullptr || program->count == 0) return true;
+    return Run(program->steps, row);
+}
+
+RowObject* NextMatchingRow(const CriteriaProgram* program, RowObject* row) {
+    if (program == nullptr || program->count == 0) return row;
+    const CriteriaStep* steps = program->steps;
+    // One loop over the rows with the list at hand: no call per row.
+    while (row != nullptr && !Run(steps, row)) row = row->next;
+    return row;
 }
 
 #undef ORV_CRITERIA_TESTS

@@ -73,6 +73,9 @@ bool CompileCriteria(const FilterNode* root, CriteriaProgram* program);
 /* True when the row matches the compiled tree. */
 bool MatchCriteria(const CriteriaProgram* program, const RowObject* row);
 
+/* The first row from row on (following next) that matches, or null. */
+RowObject* NextMatchingRow(const CriteriaProgram* program, RowObject* row);
+
 /* Frees the steps; the program is left empty. */
 void FreeCriteriaProgram(CriteriaProgram* program);
 

@@ -381,8 +381,9 @@ ResultData* SelectRows(const char* tableName, const char* criteria) {
         FreeResultData(result);
         return nullptr;
     }
-    for (RowObject* row = relvar->firstRow; row != nullptr; row = row->next) {
-        if (MatchCriteria(&program, row) && !AddRowToResultData(row, result)) {
+    for (RowObject* row = NextMatchingRow(&program, relvar->firstRow); row != nullptr;
+         row = NextMatchingRow(&program, row->next)) {
+        if (!AddRowToResultData(row, result)) {
             LogError("not able to Add row \n");
             FreeCriteriaProgram(&program);
             FreeCriteria(tree);

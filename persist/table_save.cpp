@@ -162,19 +162,23 @@ bool SaveDataInXML(const char* path) {
         LogError("Cannot create DO from %s.\n", path);
         return false;
     }
-    std::vector<std::string> names;
+    // The names are taken in batches as before, and the document is freed
+    // before the first save: the rows are in memory, and a save of many
+    // rows then does not hold the parsed document beside its statements.
+    std::vector<std::vector<std::string>> batches(1);
     xmlNodePtr root = xmlDocGetRootElement(document);
     for (xmlNodePtr child = root != nullptr ? root->children : nullptr; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE || child->name == nullptr) continue;
         const char* name = reinterpret_cast<const char*>(child->name);
+        std::vector<std::string>& names = batches.back();
         bool known = false;
         for (const std::string& n : names) known = known || strcasecmp(n.c_str(), name) == 0;
         if (known) continue;
         names.emplace_back(name);
-        if (names.size() == kSaveNameBatch) SaveNames(&names);
+        if (names.size() == kSaveNameBatch) batches.emplace_back();
     }
-    SaveNames(&names);
     xmlFreeDoc(document);
+    for (std::vector<std::string>& names : batches) SaveNames(&names);
     return true;
 }
 

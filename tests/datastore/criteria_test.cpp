@@ -452,6 +452,38 @@ TEST(CriteriaRobustness, RandomBytesNeverCrash) {
     }
 }
 
+TEST(CriteriaRobustness, CompiledListsTakeAMissingOperandAsTrue) {
+    // Trees built by hand may lack an operand of "and" / "or", which holds.
+    Columns cols{{"a", ORV_SQL_INT}};
+    Row one(cols, {"1"});
+    Row two(cols, {"2"});
+    auto comparison = [](const char* literal) {
+        FilterNode* n = ParseCriteria((std::string("a = ") + literal).c_str());
+        EXPECT_NE(n, nullptr);
+        return n;
+    };
+    auto logical = [](uint8_t op, FilterNode* left, FilterNode* right) {
+        auto* n = static_cast<FilterNode*>(calloc(1, sizeof(FilterNode)));
+        n->op = op;
+        n->left = left;
+        n->right = right;
+        if (left != nullptr) left->parent = n;
+        if (right != nullptr) right->parent = n;
+        return n;
+    };
+    std::vector<FilterNode*> trees = {
+        logical(kOpAnd, nullptr, comparison("1")), logical(kOpAnd, comparison("1"), nullptr),
+        logical(kOpOr, nullptr, comparison("2")),  logical(kOpOr, comparison("2"), nullptr),
+        logical(kOpAnd, nullptr, nullptr),         logical(kOpOr, logical(kOpAnd, comparison("2"), nullptr), comparison("1")),
+    };
+    for (FilterNode* tree : trees) {
+        ResolveCriteriaColumns(cols.list(), tree);
+        EXPECT_TRUE(CompiledAgrees(tree, one.get(), "hand-built"));
+        EXPECT_TRUE(CompiledAgrees(tree, two.get(), "hand-built"));
+        FreeCriteria(tree);
+    }
+}
+
 TEST(CriteriaRobustness, CompiledListsAnswerAsTheTree) {
     // Random expressions over columns of every comparing width and type,
     // with missing values, grouped and chained at random.
