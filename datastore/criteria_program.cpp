@@ -49,10 +49,11 @@ bool Apply(T a, T b) {
     return false;
 }
 
-/* The step's comparison for a row (values null when the row has none). */
+/* The step's comparison for a row's values (kNoValues for a row
+ * without values). */
 template <uint8_t Kind, uint8_t Op>
-bool Test(const CriteriaStep& step, void* const* values) {
-    const void* value = values != nullptr ? values[step.column] : nullptr;
+inline bool Test(const CriteriaStep& step, void* const* values) {
+    const void* value = values[step.column];
     if constexpr (Kind == kCompareText) {
         // A missing text sorts before every text, the empty one too.
         const int order = value == nullptr ? -1 : strcmp(static_cast<const char*>(value), step.literal.text);
@@ -190,9 +191,13 @@ bool CompileCriteria(const FilterNode* root, CriteriaProgram* program) {
 
 namespace {
 
+/* What a row without values reads at every column index (a step's column
+ * is 8 bits). */
+void* const kNoValues[256] = {};
+
 /* The compiled list's answer for a row; count > 0. */
-inline bool Run(const CriteriaStep* steps, const RowObject* row) {
-    void* const* values = row != nullptr ? row->values : nullptr;
+__attribute__((always_inline)) inline bool Run(const CriteriaStep* steps, const RowObject* row) {
+    void* const* values = row != nullptr && row->values != nullptr ? row->values : kNoValues;
     int32_t at = 0;
     for (;;) {
         const CriteriaStep& step = steps[at];
