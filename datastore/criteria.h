@@ -7,7 +7,8 @@
  *   comparison -> column op literal | literal op column
  * "and" and "or" have one precedence and group to the right; only their
  * lower-case forms are operators. Literals are digits, digits "." digits,
- * or a quoted text without quotes or line ends inside.
+ * the words true and false (any case), or a quoted text without quotes or
+ * line ends inside.
  *
  * Calling order: LockCriteria; ParseCriteria; ResolveCriteriaColumns;
  * EvaluateCriteria per row; FreeCriteria; UnlockCriteria.
@@ -81,8 +82,11 @@ void ResolveCriteriaColumns(Vector* columns, FilterNode* root);
  * columnType: 1 to 6 as signed (1, 3, 5) or unsigned (2, 4, 6) integers of
  * the stored width, 7 as a signed 64-bit integer, 9 as a single float, 14,
  * 15 and 22 byte-wise on the texts (a quoted literal without its quotes; a
- * missing row text sorts before every text); every other type, a missing
- * number and an unknown column compare false. Reads only the tree and the
+ * missing row text sorts before every text), 19 (boolean) as 0 or 1 (a
+ * stored byte other than 0 is true) against true or 1, false or 0, with
+ * false before true; every other type, a missing number or boolean, an
+ * unknown column, a boolean against any other literal and true or false
+ * against any other type compare false. Reads only the tree and the
  * row (whose values are blocks of the columns' stored widths). */
 bool EvaluateCriteria(const RowObject* row, const FilterNode* root);
 

@@ -14,6 +14,7 @@
 
 #include "datastore/column_value.h"
 #include "datastore/criteria.h"
+#include "datastore/criteria_program.h"
 #include "datastore/table_defn.h"
 #include "datastore/type_codes.h"
 
@@ -21,26 +22,13 @@ namespace orv {
 
 namespace {
 
-/* compareKind values. */
-enum : uint8_t {
-    kCompareFalse = 0,
-    kCompareS8,
-    kCompareS16,
-    kCompareS32,
-    kCompareS64,
-    kCompareU8,
-    kCompareU16,
-    kCompareU32,
-    kCompareF32,
-    kCompareText,
-};
-
 bool IsLogical(const FilterNode* node) { return node->op == kOpAnd || node->op == kOpOr; }
 
 /* The comparison kind of a column type; false for the types that never
  * compare (0, 8, 10 to 13, 16 to 21). */
 uint8_t KindOfType(uint8_t type) {
     if (IsTextType(type)) return kCompareText;
+    if (type == ORV_SQL_BOOLEAN) return kCompareBool;
     if (type == ORV_SQL_FLOAT) return kCompareF32;
     if (type == ORV_SQL_BIGINT) return kCompareS64;
     bool isSigned = false;
@@ -52,6 +40,17 @@ uint8_t KindOfType(uint8_t type) {
         default: return isSigned ? kCompareS64 : kCompareFalse;
     }
 }
+
+/* 1 for "true" (any case) and "1", 0 for "false" and "0", else -1. */
+int BooleanLiteral(const char* text) {
+    if (strcasecmp(text, "true") == 0 || strcmp(text, "1") == 0) return 1;
+    if (strcasecmp(text, "false") == 0 || strcmp(text, "0") == 0) return 0;
+    return -1;
+}
+
+/* True for the words true and false (any case), which only a boolean
+ * column compares with. */
+bool IsBooleanWord(const char* text) { return strcasecmp(text, "true") == 0 || strcasecmp(text, "false") == 0; }
 
 void BindComparison(Vector* columns, FilterNode* node) {
     free(node->boundValue);
@@ -81,6 +80,19 @@ void BindComparison(Vector* columns, FilterNode* node) {
 
     const uint8_t kind = KindOfType(column->type);
     const char* text = node->literal;
+    // A boolean column takes true and false (any case), 1 and 0; the words
+    // compare no other column.
+    const int truth = BooleanLiteral(text);
+    if (kind == kCompareBool || IsBooleanWord(text)) {
+        if (kind != kCompareBool || truth < 0) return;
+        auto* flag = static_cast<uint8_t*>(malloc(1));
+        if (flag == nullptr) return;
+        *flag = static_cast<uint8_t>(truth);
+        node->boundValue = flag;
+        node->boundLength = 1;
+        node->compareKind = kind;
+        return;
+    }
     size_t textLength = strlen(text);
     char* unquoted = nullptr;
     if (kind == kCompareText && textLength >= 2 && text[0] == '\'' && text[textLength - 1] == '\'') {
@@ -140,6 +152,11 @@ bool Compare(const RowObject* row, const FilterNode* node) {
         case kCompareU16: return CompareNumber<uint16_t, uint64_t>(node->op, value, literal);
         case kCompareU32: return CompareNumber<uint32_t, uint64_t>(node->op, value, literal);
         case kCompareF32: return CompareNumber<float, float>(node->op, value, literal);
+        case kCompareBool: {
+            if (value == nullptr) return false;
+            const unsigned flag = *static_cast<const uint8_t*>(value) != 0 ? 1u : 0u;
+            return Apply<unsigned>(node->op, flag, *static_cast<const uint8_t*>(literal));
+        }
         case kCompareText: {
             // A missing text sorts before every text, the empty one too.
             const int order = value == nullptr ? -1

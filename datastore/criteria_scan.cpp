@@ -14,6 +14,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 /* ASCII letters only: bytes above 127 are invalid characters. */
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+/* True when the n bytes at p are the word (lower case), in any case. */
+bool IsWord(const char* p, size_t n, const char* word) {
+    size_t i = 0;
+    for (; i < n && word[i] != '\0'; ++i) {
+        const char c = (p[i] >= 'A' && p[i] <= 'Z') ? static_cast<char>(p[i] - 'A' + 'a') : p[i];
+        if (c != word[i]) return false;
+    }
+    return i == n && word[i] == '\0';
+}
+
 CriteriaLexeme Make(CriteriaToken token, size_t start, size_t length, uint8_t op = 0) {
     return CriteriaLexeme{token, op, start, length};
 }
@@ -57,6 +67,7 @@ CriteriaLexeme ScanCriteriaToken(CriteriaScanner* scanner) {
         CriteriaToken token = CriteriaToken::kColumn;
         if (n == 3 && text[p] == 'a' && text[p + 1] == 'n' && text[p + 2] == 'd') token = CriteriaToken::kAnd;
         if (n == 2 && text[p] == 'o' && text[p + 1] == 'r') token = CriteriaToken::kOr;
+        if (IsWord(text + p, n, "true") || IsWord(text + p, n, "false")) token = CriteriaToken::kLiteral;
         lexeme = Make(token, start, n);
     } else if (c == '(') {
         lexeme = Make(CriteriaToken::kOpen, start, 1);

@@ -3,8 +3,8 @@
  *
  * Tokens, by longest match (among equal lengths the earlier rule wins):
  * lower-case "and" and "or"; digits; digits "." digits; a quoted text
- * without quotes or line ends inside; a column name (a letter, then
- * letters, digits and "_"); "(" and ")"; the operators < > <= >= = !=; a
+ * without quotes or line ends inside; the literals true and false (in any
+ * case); a column name (a letter, then letters, digits and "_"); "(" and ")"; the operators < > <= >= = !=; a
  * line end. Blanks and tabs are skipped; any other byte is invalid.
  *
  * Thread-safe: the scanner's state is the caller's CriteriaScanner.

@@ -13,6 +13,7 @@
 #include "agent/strings.h"
 #include "datastore/column_value.h"
 #include "datastore/criteria.h"
+#include "datastore/criteria_program.h"
 #include "datastore/missing_values.h"
 #include "datastore/notification.h"
 
@@ -371,15 +372,27 @@ ResultData* SelectRows(const char* tableName, const char* criteria) {
         return nullptr;
     }
     ResolveCriteriaColumns(TableColumns(relvar), tree);
-    for (RowObject* row = relvar->firstRow; row != nullptr; row = row->next) {
-        if (EvaluateCriteria(row, tree) && !AddRowToResultData(row, result)) {
+    // The tree is compiled once into a flat list of typed comparisons that
+    // every row runs through.
+    CriteriaProgram program{};
+    if (!CompileCriteria(tree, &program)) {
+        FreeCriteria(tree);
+        UnlockCriteria();
+        FreeResultData(result);
+        return nullptr;
+    }
+    for (RowObject* row = NextMatchingRow(&program, relvar->firstRow); row != nullptr;
+         row = NextMatchingRow(&program, row->next)) {
+        if (!AddRowToResultData(row, result)) {
             LogError("not able to Add row \n");
+            FreeCriteriaProgram(&program);
             FreeCriteria(tree);
             UnlockCriteria();
             FreeResultData(result);
             return nullptr;
         }
     }
+    FreeCriteriaProgram(&program);
     FreeCriteria(tree);
     UnlockCriteria();
     result->cursor = nullptr;

@@ -11,7 +11,7 @@
 
 namespace orv {
 
-StringHashTable gv_seqGenState = {0, nullptr};
+StringHashTable gv_seqGenState = {0, nullptr, 0};
 
 namespace {
 

@@ -1,5 +1,7 @@
 /*
- * The string hash table's operations. Not thread-safe.
+ * The string hash table's operations, and its growth: a put that leaves
+ * more than kHashMaxLoad keys per bucket relinks every entry into a bucket
+ * array about four times as large. Not thread-safe.
  */
 #include "util/string_hash.h"
 
@@ -25,15 +27,142 @@ bool IsReady(const StringHashTable* table) {
     return table != nullptr && table->buckets != nullptr && table->bucketCount > 0;
 }
 
+/* The largest bucket count a table grows to. */
+constexpr uint32_t kMaxGrownBuckets = 1u << 30;
+
+bool IsPrime(uint32_t n) {
+    if (n < 2) return false;
+    if (n % 2 == 0) return n == 2;
+    for (uint32_t d = 3; d <= n / d; d += 2) {
+        if (n % d == 0) return false;
+    }
+    return true;
+}
+
+/* The smallest prime at least n (n <= kMaxGrownBuckets). A prime count
+ * shares no factor with the index rule's base 26, so every bucket is
+ * reached. */
+uint32_t PrimeAtLeast(uint32_t n) {
+    while (!IsPrime(n)) n++;
+    return n;
+}
+
+/* Relinks every entry of the table into a new array of count buckets,
+ * keeping chain order among the entries that meet again. The entries that
+ * hold keys are moved, never copied; the empty first entries of the old
+ * array serve as empty first entries of the new one, and more are
+ * allocated first. False, with the table unchanged, when memory runs
+ * out. */
+bool Rehash(StringHashTable* table, uint32_t count) {
+    auto** buckets = static_cast<StringHashEntry**>(std::calloc(count, sizeof(StringHashEntry*)));
+    auto** tails = static_cast<StringHashEntry**>(std::calloc(count, sizeof(StringHashEntry*)));
+    if (buckets == nullptr || tails == nullptr) {
+        std::free(buckets);
+        std::free(tails);
+        return false;
+    }
+    // First pass: which new buckets stay empty, and how many empty first
+    // entries the old array gives back.
+    StringHashEntry marker{};
+    uint32_t used = 0;
+    uint32_t spare = 0;
+    for (uint32_t i = 0; i < table->bucketCount; i++) {
+        for (StringHashEntry* e = table->buckets[i]; e != nullptr; e = e->next) {
+            if (e->key == nullptr) {
+                spare++;
+                continue;
+            }
+            uint32_t index = HashBucketIndex(e->key, count);
+            if (buckets[index] == nullptr) {
+                buckets[index] = &marker;
+                used++;
+            }
+        }
+    }
+    // The empty first entries the new array needs beyond the old ones.
+    StringHashEntry* empties = nullptr;
+    for (uint32_t needed = count - used; spare < needed; spare++) {
+        auto* entry = static_cast<StringHashEntry*>(std::calloc(1, sizeof(StringHashEntry)));
+        if (entry == nullptr) {
+            while (empties != nullptr) {
+                StringHashEntry* next = empties->next;
+                std::free(empties);
+                empties = next;
+            }
+            std::free(buckets);
+            std::free(tails);
+            return false;
+        }
+        entry->next = empties;
+        empties = entry;
+    }
+    // Second pass: nothing fails from here on.
+    std::memset(buckets, 0, sizeof(StringHashEntry*) * count);
+    for (uint32_t i = 0; i < table->bucketCount; i++) {
+        for (StringHashEntry* e = table->buckets[i]; e != nullptr;) {
+            StringHashEntry* next = e->next;
+            e->next = nullptr;
+            if (e->key == nullptr) {
+                e->value = nullptr;
+                e->next = empties;
+                empties = e;
+            } else {
+                uint32_t index = HashBucketIndex(e->key, count);
+                if (tails[index] == nullptr) {
+                    buckets[index] = e;
+                } else {
+                    tails[index]->next = e;
+                }
+                tails[index] = e;
+            }
+            e = next;
+        }
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        if (buckets[i] == nullptr) {
+            buckets[i] = empties;
+            empties = empties->next;
+            buckets[i]->next = nullptr;
+        }
+    }
+    // Old empty first entries beyond what the new array took.
+    while (empties != nullptr) {
+        StringHashEntry* next = empties->next;
+        std::free(empties);
+        empties = next;
+    }
+    std::free(tails);
+    std::free(table->buckets);
+    table->buckets = buckets;
+    table->bucketCount = count;
+    return true;
+}
+
+/* Grows the table when it holds more than kHashMaxLoad keys per bucket;
+ * a table that cannot grow (memory, or the largest count reached) keeps
+ * its buckets. */
+void GrowIfLoaded(StringHashTable* table) {
+    if (static_cast<uint64_t>(table->keyCount) <= static_cast<uint64_t>(kHashMaxLoad) * table->bucketCount ||
+        table->bucketCount >= kMaxGrownBuckets / 4) {
+        return;
+    }
+    Rehash(table, PrimeAtLeast(table->bucketCount * 4));
+}
+
 }  // namespace
 
 uint32_t HashBucketIndex(const char* key, uint32_t bucketCount) {
-    // index < bucketCount <= 2^32 - 1, so index * 26 + 255 fits in 64 bits.
+    // The rule's running index, reduced only when the next step could
+    // leave 64 bits: taking the remainder at every byte or only now and
+    // then gives the same index, as (a * 26 + b) mod n depends only on
+    // a mod n. Below 2^58, index * 26 + 255 fits in 64 bits.
+    constexpr uint64_t kReduceAt = uint64_t{1} << 58;
     uint64_t index = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p != 0; p++) {
-        index = (index * 26u + *p) % bucketCount;
+        if (index >= kReduceAt) index %= bucketCount;
+        index = index * 26u + *p;
     }
-    return static_cast<uint32_t>(index);
+    return static_cast<uint32_t>(index % bucketCount);
 }
 
 bool HashInit(StringHashTable* table, uint32_t bucketCount) {
@@ -44,6 +173,7 @@ bool HashInit(StringHashTable* table, uint32_t bucketCount) {
         bucketCount = kDefaultBucketCount;
     }
     table->bucketCount = 0;
+    table->keyCount = 0;
     table->buckets =
         static_cast<StringHashEntry**>(std::calloc(bucketCount, sizeof(StringHashEntry*)));
     if (table->buckets == nullptr) {
@@ -71,6 +201,8 @@ bool HashPut(StringHashTable* table, const char* key, void* value) {
             return false;
         }
         first->value = value;
+        table->keyCount++;
+        GrowIfLoaded(table);
         return true;
     }
     StringHashEntry* last = first;
@@ -92,6 +224,8 @@ bool HashPut(StringHashTable* table, const char* key, void* value) {
     }
     entry->value = value;
     last->next = entry;
+    table->keyCount++;
+    GrowIfLoaded(table);
     return true;
 }
 
@@ -132,6 +266,7 @@ bool HashRemove(StringHashTable* table, const char* key) {
             first->key = nullptr;
             first->value = nullptr;
         }
+        table->keyCount--;
         return true;
     }
     for (StringHashEntry* prev = first; prev->next != nullptr; prev = prev->next) {
@@ -140,6 +275,7 @@ bool HashRemove(StringHashTable* table, const char* key) {
             prev->next = e->next;
             std::free(e->key);
             std::free(e);
+            table->keyCount--;
             return true;
         }
     }
@@ -147,18 +283,7 @@ bool HashRemove(StringHashTable* table, const char* key) {
 }
 
 uint32_t HashCount(const StringHashTable* table) {
-    if (!IsReady(table)) {
-        return 0;
-    }
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < table->bucketCount; i++) {
-        for (StringHashEntry* e = table->buckets[i]; e != nullptr; e = e->next) {
-            if (e->key != nullptr) {
-                count++;
-            }
-        }
-    }
-    return count;
+    return IsReady(table) ? table->keyCount : 0;
 }
 
 char** HashKeys(const StringHashTable* table) {
@@ -197,6 +322,7 @@ void HashFree(StringHashTable* table) {
     std::free(table->buckets);
     table->buckets = nullptr;
     table->bucketCount = 0;
+    table->keyCount = 0;
 }
 
 bool HashMerge(const StringHashTable* source, StringHashTable* target) {

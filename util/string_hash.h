@@ -6,6 +6,14 @@
  * always has a first entry, made when the table is created; an empty bucket
  * is a first entry whose key is null.
  *
+ * The table grows: when a put makes the keys more than kHashMaxLoad times
+ * the buckets, the keys are spread over about four times as many buckets
+ * (a prime count), so that chains stay short however many keys come in.
+ * A table starts with the bucket count its creator asks for; entries and
+ * their key copies stay where they are when it grows (an entry pointer
+ * from HashGetEntry stays valid), only the buckets and chains they are in
+ * change, and with them the order HashKeys lists them in.
+ *
  * Not thread-safe: a table shared between threads needs the caller's lock.
  * Nothing here logs.
  */
@@ -22,9 +30,13 @@ struct StringHashEntry {
     StringHashEntry* next;  /* next entry of the bucket's chain */
 };
 
+/* Keys per bucket above which a put spreads the keys over more buckets. */
+constexpr uint32_t kHashMaxLoad = 2;
+
 struct StringHashTable {
-    uint32_t bucketCount;      /* fixed at creation; 0 before HashInit */
+    uint32_t bucketCount;      /* as created, larger once grown; 0 before HashInit */
     StringHashEntry** buckets; /* bucketCount first entries */
+    uint32_t keyCount;         /* keys held, kept by the table's functions */
 };
 
 /* Allocates the buckets and their empty first entries; a bucket count of 0
@@ -37,9 +49,10 @@ bool HashInit(StringHashTable* table, uint32_t bucketCount);
  * index = (index * 26 + byte) mod bucketCount. REQUIRES: bucketCount > 0. */
 uint32_t HashBucketIndex(const char* key, uint32_t bucketCount);
 
-/* Sets the value for the key, storing a copy of a new key. Returns false
- * for a null table or key, an uninitialised table, or when memory runs
- * out. */
+/* Sets the value for the key, storing a copy of a new key; the table may
+ * grow afterwards (a growth that runs out of memory leaves it as it was).
+ * Returns false for a null table or key, an uninitialised table, or when
+ * memory runs out for the key. */
 bool HashPut(StringHashTable* table, const char* key, void* value);
 
 /* True when the key is present. */

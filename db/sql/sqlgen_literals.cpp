@@ -386,9 +386,31 @@ void* ValueFromText(const std::string& text, uint8_t type, int32_t* length, cons
 }  // namespace
 
 /* Writes a criteria or having value: stored values as literals, except
- * for date, time and date-time columns, whose criteria values are texts. */
+ * for date, time and date-time columns, whose criteria values are texts.
+ * A boolean's value is its stored byte (a single byte below 0x20, any but
+ * 0 true) or a text: true, false, 1 or 0 in any case (and t or f); it is
+ * written as the dialect's boolean literal (true / false, TRUE / FALSE,
+ * or 1 / 0 where the column is a small integer). Any other text refuses
+ * the statement. */
 bool AppendCriteriaValue(const SqlDialect& d, std::string& out, uint8_t type, const void* value, int32_t length,
                          const char* column) {
+    if (type == ORV_SQL_BOOLEAN && value != nullptr) {
+        const auto* p = static_cast<const unsigned char*>(value);
+        bool truth = false;
+        if (length == 1 && p[0] < 0x20) {
+            truth = p[0] != 0;
+        } else {
+            const char* c = static_cast<const char*>(value);
+            std::string text(c, length > 0 ? strnlen(c, static_cast<size_t>(length)) : 0);
+            int32_t valueLength = 0;
+            void* parsed = ValueFromText(text, type, &valueLength, column);
+            if (parsed == nullptr) return false;
+            truth = *static_cast<const uint8_t*>(parsed) != 0;
+            free(parsed);
+        }
+        out += truth ? d.trueLiteral : d.falseLiteral;
+        return true;
+    }
     if (IsDateTimeType(type) && value != nullptr) {
         const char* p = static_cast<const char*>(value);
         std::string text(p, length > 0 ? strnlen(p, static_cast<size_t>(length)) : 0);

@@ -1,6 +1,8 @@
 // Criteria texts: scanning and grammar, grouping, case rules, reversed
 // operators, invalid characters, binding to columns, and the comparison of
-// row values by column type.
+// row values by column type, through the tree (EvaluateCriteria) and
+// through the list a select compiles it into (CompileCriteria), which
+// always give the same answer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "datastore/column_value.h"
 #include "datastore/criteria.h"
+#include "datastore/criteria_program.h"
 #include "datastore/relvar.h"
 #include "datastore/table_defn.h"
 #include "datastore/type_codes.h"
@@ -86,12 +89,26 @@ bool Parses(const char* text) {
     return root != nullptr;
 }
 
-/* Parses, binds against the columns and evaluates the row. */
+/* The answer of the compiled list for a bound tree, which must be the
+ * tree's own. */
+bool CompiledAgrees(const FilterNode* root, const RowObject* row, const std::string& text) {
+    CriteriaProgram program{};
+    EXPECT_TRUE(CompileCriteria(root, &program)) << text;
+    const bool compiled = MatchCriteria(&program, row);
+    FreeCriteriaProgram(&program);
+    const bool evaluated = EvaluateCriteria(row, root);
+    EXPECT_EQ(compiled, evaluated) << text;
+    return compiled == evaluated;
+}
+
+/* Parses, binds against the columns and evaluates the row, through the
+ * tree and through the compiled list. */
 bool Matches(const char* text, const Columns& columns, const Row& row) {
     FilterNode* root = ParseCriteria(text);
     EXPECT_NE(root, nullptr) << text;
     ResolveCriteriaColumns(columns.list(), root);
     bool result = EvaluateCriteria(row.get(), root);
+    CompiledAgrees(root, row.get(), text);
     FreeCriteria(root);
     return result;
 }
@@ -316,8 +333,44 @@ TEST(CriteriaCompare, FloatsDoublesAndOtherTypes) {
     EXPECT_FALSE(Matches("AGE != 5", cols, row));
     EXPECT_FALSE(Matches("R = 2.5", cols, row));
     EXPECT_FALSE(Matches("UL = 7", cols, row));
-    EXPECT_FALSE(Matches("FLAG = 1", cols, row));
+    EXPECT_TRUE(Matches("FLAG = 1", cols, row));  // booleans compare (below)
     EXPECT_FALSE(Matches("D = '2024-02-29'", cols, row));
+}
+
+TEST(CriteriaCompare, BooleansAgainstTrueFalseOneAndZero) {
+    Columns cols{{"Active", ORV_SQL_BOOLEAN}, {"N", ORV_SQL_INT}, {"NAME", ORV_SQL_CHAR}};
+    Row on(cols, {"true", "1", "true"});
+    Row off(cols, {"FALSE", "0", "false"});
+    Row none(cols, {nullptr, nullptr, nullptr});
+    for (const char* holdsWhenTrue : {"Active = true", "Active = TRUE", "Active = True", "true = Active",
+                                      "Active = 1", "Active != 0", "Active != false", "1 = Active",
+                                      "Active > false", "Active >= true"}) {
+        EXPECT_TRUE(Matches(holdsWhenTrue, cols, on)) << holdsWhenTrue;
+        EXPECT_FALSE(Matches(holdsWhenTrue, cols, off)) << holdsWhenTrue;
+        EXPECT_FALSE(Matches(holdsWhenTrue, cols, none)) << holdsWhenTrue;  // a missing boolean compares false
+    }
+    for (const char* holdsWhenFalse : {"Active = false", "Active = False", "Active = 0", "Active != true",
+                                       "Active != 1", "Active < true", "false = Active"}) {
+        EXPECT_FALSE(Matches(holdsWhenFalse, cols, on)) << holdsWhenFalse;
+        EXPECT_TRUE(Matches(holdsWhenFalse, cols, off)) << holdsWhenFalse;
+        EXPECT_FALSE(Matches(holdsWhenFalse, cols, none)) << holdsWhenFalse;
+    }
+    EXPECT_TRUE(Matches("(Active = true and N = 1) or (Active = false and N = 0)", cols, off));
+    // Any other literal compares false with a boolean.
+    for (const char* never : {"Active = 2", "Active != 2", "Active = 'true'", "Active != 'x'", "Active = 1.0"}) {
+        EXPECT_FALSE(Matches(never, cols, on)) << never;
+        EXPECT_FALSE(Matches(never, cols, off)) << never;
+    }
+    // Other types keep their rules: true and false compare with booleans
+    // only, and a quoted 'true' is a text.
+    EXPECT_FALSE(Matches("N = true", cols, on));
+    EXPECT_FALSE(Matches("N != true", cols, on));
+    EXPECT_TRUE(Matches("N = 1", cols, on));
+    EXPECT_FALSE(Matches("NAME = true", cols, on));
+    EXPECT_TRUE(Matches("NAME = 'true'", cols, on));
+    // The words are literals, not column names.
+    EXPECT_FALSE(Parses("true = false"));
+    EXPECT_FALSE(Parses("Active = Active"));
 }
 
 TEST(CriteriaCompare, TextsExactAndCaseSensitive) {
@@ -394,8 +447,83 @@ TEST(CriteriaRobustness, RandomBytesNeverCrash) {
         EXPECT_EQ(root == nullptr, !error.empty()) << text;
         ResolveCriteriaColumns(cols.list(), root);
         EvaluateCriteria(row.get(), root);
+        CompiledAgrees(root, row.get(), text);
         FreeCriteria(root);
     }
+}
+
+TEST(CriteriaRobustness, CompiledListsTakeAMissingOperandAsTrue) {
+    // Trees built by hand may lack an operand of "and" / "or", which holds.
+    Columns cols{{"a", ORV_SQL_INT}};
+    Row one(cols, {"1"});
+    Row two(cols, {"2"});
+    auto comparison = [](const char* literal) {
+        FilterNode* n = ParseCriteria((std::string("a = ") + literal).c_str());
+        EXPECT_NE(n, nullptr);
+        return n;
+    };
+    auto logical = [](uint8_t op, FilterNode* left, FilterNode* right) {
+        auto* n = static_cast<FilterNode*>(calloc(1, sizeof(FilterNode)));
+        n->op = op;
+        n->left = left;
+        n->right = right;
+        if (left != nullptr) left->parent = n;
+        if (right != nullptr) right->parent = n;
+        return n;
+    };
+    std::vector<FilterNode*> trees = {
+        logical(kOpAnd, nullptr, comparison("1")), logical(kOpAnd, comparison("1"), nullptr),
+        logical(kOpOr, nullptr, comparison("2")),  logical(kOpOr, comparison("2"), nullptr),
+        logical(kOpAnd, nullptr, nullptr),         logical(kOpOr, logical(kOpAnd, comparison("2"), nullptr), comparison("1")),
+    };
+    for (FilterNode* tree : trees) {
+        ResolveCriteriaColumns(cols.list(), tree);
+        EXPECT_TRUE(CompiledAgrees(tree, one.get(), "hand-built"));
+        EXPECT_TRUE(CompiledAgrees(tree, two.get(), "hand-built"));
+        FreeCriteria(tree);
+    }
+}
+
+TEST(CriteriaRobustness, CompiledListsAnswerAsTheTree) {
+    // Random expressions over columns of every comparing width and type,
+    // with missing values, grouped and chained at random.
+    Columns cols{{"i1", ORV_SQL_TINYINT},  {"u1", ORV_SQL_UNSIGNED_TINYINT},  {"i2", ORV_SQL_SMALLINT},
+                 {"u2", ORV_SQL_UNSIGNED_SMALLINT}, {"i4", ORV_SQL_INT}, {"u4", ORV_SQL_UNSIGNED_INT},
+                 {"i8", ORV_SQL_BIGINT}, {"f", ORV_SQL_FLOAT}, {"t", ORV_SQL_CHAR},
+                 {"b", ORV_SQL_BOOLEAN}, {"d", ORV_SQL_DOUBLE}};
+    const char* names[] = {"i1", "u1", "i2", "u2", "i4", "u4", "i8", "f", "t", "b", "d", "zz"};
+    const char* literals[] = {"0", "1", "2", "7", "200", "70000", "1.5", "'a'", "'b'", "''", "true", "FALSE"};
+    const char* ops[] = {"<", ">", "<=", ">=", "=", "!="};
+    std::mt19937 random(777);
+    std::vector<Row*> rows;
+    rows.push_back(new Row(cols, {"1", "2", "7", "200", "70000", "1", "7", "1.5", "a", "true", "2"}));
+    rows.push_back(new Row(cols, {"0", "0", "0", "0", "0", "0", "0", "0", "", "false", "0"}));
+    rows.push_back(new Row(cols, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr}));
+    for (int i = 0; i < 3000; i++) {
+        std::string text;
+        int open = 0;
+        const int terms = 1 + static_cast<int>(random() % 6);
+        for (int t = 0; t < terms; t++) {
+            if (t > 0) text += random() % 2 ? " and " : " or ";
+            while (random() % 4 == 0) {
+                text += "(";
+                open++;
+            }
+            text += std::string(names[random() % 12]) + " " + ops[random() % 6] + " " + literals[random() % 12];
+            while (open > 0 && random() % 3 == 0) {
+                text += ")";
+                open--;
+            }
+        }
+        text += std::string(static_cast<size_t>(open), ')');
+        FilterNode* root = ParseCriteria(text.c_str());
+        ASSERT_NE(root, nullptr) << text;
+        ResolveCriteriaColumns(cols.list(), root);
+        for (const Row* row : rows) ASSERT_TRUE(CompiledAgrees(root, row->get(), text));
+        FreeCriteria(root);
+    }
+    for (Row* row : rows) delete row;
 }
 
 }  // namespace

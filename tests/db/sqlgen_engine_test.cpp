@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/criteria.h"
 #include "datastore/datadict.h"
 #include "datastore/velkra_root.h"
 #include "db/connection.h"
@@ -534,6 +535,78 @@ TEST_P(SqlGenEngineTest, BooleansRoundTripThroughInsertUpdateDefaultAndCriteria)
     Query s;
     s.From(t.c_str()).Where(s.Compare(nullptr, "No", 19, kSqlNotEqual, &no, 1)).OrderBy(nullptr, "Id", true);
     EXPECT_EQ(Rows(t, s), (std::vector<std::vector<std::string>>{{"1", "0", "1"}, {"2", "0", "1"}}));
+}
+
+TEST_P(SqlGenEngineTest, BooleansAreSelectedByTrueFalseOneAndZero) {
+    // In the generated SQL, a boolean criteria value given as a text
+    // (true / false in any case, 1 / 0) is written as the dialect's boolean
+    // literal; in memory, criteria texts select the same rows from the
+    // values as the engine gives them back.
+    const std::string t = TableName("active");
+    const TableDefn* defn = DefineTable(t, {{"Id", 5, 0, false}, {"Active", 19}}, {"Id"});
+    ASSERT_NO_FATAL_FAILURE(Create(t));
+    for (int32_t id = 1; id <= 4; ++id) {
+        RowBuilder row(defn);
+        row.Number<int32_t>(0, id).Bool(1, id % 2 == 1);
+        ASSERT_TRUE(Insert(t, row));
+    }
+    auto ids = [](const std::vector<std::vector<std::string>>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r[0]);
+        return out;
+    };
+    const std::vector<std::string> on{"1", "3"};
+    const std::vector<std::string> off{"2", "4"};
+    const struct {
+        const char* value;
+        uint8_t op;
+        const std::vector<std::string>* want;
+    } cases[] = {
+        {"true", kSqlEqual, &on},  {"TRUE", kSqlEqual, &on},    {"True", kSqlEqual, &on},
+        {"1", kSqlEqual, &on},     {"0", kSqlNotEqual, &on},    {"false", kSqlNotEqual, &on},
+        {"false", kSqlEqual, &off}, {"FALSE", kSqlEqual, &off}, {"0", kSqlEqual, &off},
+        {"1", kSqlNotEqual, &off}, {"true", kSqlNotEqual, &off},
+    };
+    for (const auto& c : cases) {
+        Query q;
+        q.From(t.c_str()).Where(q.CompareText(nullptr, "Active", 19, c.op, c.value)).OrderBy(nullptr, "Id", true);
+        EXPECT_EQ(ids(Rows(t, q)), *c.want) << c.value << " op " << static_cast<int>(c.op);
+    }
+    // A text that is no boolean refuses the statement.
+    Query bad;
+    bad.From(t.c_str()).Where(bad.CompareText(nullptr, "Active", 19, kSqlEqual, "yes"));
+    char* refused = gen_->generateSelect(bad.get());
+    EXPECT_EQ(refused, nullptr);
+    free(refused);
+
+    // In memory: the rows as read back, selected by criteria texts.
+    Query all;
+    all.From(t.c_str()).OrderBy(nullptr, "Id", true);
+    std::optional<std::string> sql = Take(gen_->generateSelect(all.get()));
+    ASSERT_NE(sql, std::nullopt);
+    ResultHolder result(conn_.Query(*sql));
+    ASSERT_NE(result.set, nullptr) << log_.Tail();
+    std::vector<RowObject*> rows;
+    while (ResultSetNext(result.set) != nullptr) rows.push_back(gen_->convertResultSet(result.set, t.c_str()));
+    ASSERT_EQ(rows.size(), 4u);
+    const struct {
+        const char* criteria;
+        const std::vector<std::string>* want;
+    } texts[] = {{"Active = true", &on}, {"Active = TRUE", &on}, {"Active != 0", &on}, {"Active = 1", &on},
+                 {"Active = False", &off}, {"Active = 0", &off}, {"Active != true", &off}};
+    for (const auto& c : texts) {
+        FilterNode* tree = ParseCriteria(c.criteria);
+        ASSERT_NE(tree, nullptr) << c.criteria;
+        ResolveCriteriaColumns(defn->columns, tree);
+        std::vector<std::string> matched;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_NE(rows[i], nullptr);
+            if (EvaluateCriteria(rows[i], tree)) matched.push_back(std::to_string(i + 1));
+        }
+        FreeCriteria(tree);
+        EXPECT_EQ(matched, *c.want) << c.criteria;
+    }
+    for (RowObject* row : rows) FreeRowObject(row, ColumnCount(defn));
 }
 
 /* ---- Statements without a key ------------------------------------------- */

@@ -1,9 +1,11 @@
 // The string hash table: bucket index, chains, removal within a chain,
-// default bucket count, keys listing and merge.
+// default bucket count, keys listing, merge, and growth as keys come in.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "util/string_hash.h"
 
@@ -31,6 +33,16 @@ TEST(StringHashIndex, FollowsTheBase26Rule) {
         expected = (expected * 26 + c) % big;
     }
     EXPECT_EQ(HashBucketIndex("zzzzzzzzzzzzzzzz", big), expected);
+    // Long keys of high bytes, at counts small and large: the rule taken
+    // byte by byte.
+    for (uint32_t count : {1u, 7u, 50u, 65521u, 1000003u, big}) {
+        for (const std::string& key : {std::string(200, '\xff'), std::string("AccParent:PID:123456789012345678"),
+                                        std::string(64, 'z') + std::string(64, '\x80')}) {
+            uint64_t rule = 0;
+            for (unsigned char c : key) rule = (rule * 26 + c) % count;
+            EXPECT_EQ(HashBucketIndex(key.c_str(), count), rule) << count << " " << key.size();
+        }
+    }
 }
 
 TEST(StringHashInit, ZeroBucketsGivesTen) {
@@ -129,6 +141,78 @@ TEST_F(StringHashTest, MergeAddsMissingKeysAndKeepsTargetValues) {
     EXPECT_FALSE(HashMerge(nullptr, &table_));
     EXPECT_FALSE(HashMerge(&source, nullptr));
     HashFree(&source);
+}
+
+/* The longest chain of the table, counting keys. */
+uint32_t LongestChain(const StringHashTable& t) {
+    uint32_t longest = 0;
+    for (uint32_t i = 0; i < t.bucketCount; i++) {
+        uint32_t n = 0;
+        for (const StringHashEntry* e = t.buckets[i]; e != nullptr; e = e->next) n += e->key != nullptr;
+        longest = n > longest ? n : longest;
+    }
+    return longest;
+}
+
+TEST(StringHashGrowth, ChainsStayShortAsKeysComeIn) {
+    // Keys as a row document's references give them, in a table made
+    // with the 50 buckets of the document's ID map.
+    constexpr int kKeys = 100000;
+    StringHashTable t{};
+    ASSERT_TRUE(HashInit(&t, 50));
+    EXPECT_EQ(t.bucketCount, 50u);  // a table starts as asked
+    std::vector<int> values(kKeys);
+    ASSERT_TRUE(HashPut(&t, "AccParent:PID:0", &values[0]));
+    StringHashEntry* first = HashGetEntry(&t, "AccParent:PID:0");
+    for (int i = 1; i < kKeys; i++) {
+        ASSERT_TRUE(HashPut(&t, ("AccParent:PID:" + std::to_string(i)).c_str(), &values[i]));
+    }
+    EXPECT_GT(t.bucketCount, static_cast<uint32_t>(kKeys / kHashMaxLoad));
+    EXPECT_LE(LongestChain(t), 12u);
+    EXPECT_EQ(HashCount(&t), static_cast<uint32_t>(kKeys));
+    EXPECT_EQ(HashGetEntry(&t, "AccParent:PID:0"), first);  // entries do not move
+    for (int i = 0; i < kKeys; i++) {
+        ASSERT_EQ(HashGet(&t, ("AccParent:PID:" + std::to_string(i)).c_str()), &values[i]) << i;
+    }
+    // Every bucket still has its first entry, and the keys are listed once.
+    for (uint32_t i = 0; i < t.bucketCount; i++) ASSERT_NE(t.buckets[i], nullptr);
+    char** keys = HashKeys(&t);
+    ASSERT_NE(keys, nullptr);
+    std::set<std::string> listed;
+    size_t n = 0;
+    for (; keys[n] != nullptr; n++) listed.insert(keys[n]);
+    std::free(keys);
+    EXPECT_EQ(n, static_cast<size_t>(kKeys));
+    EXPECT_EQ(listed.size(), static_cast<size_t>(kKeys));
+
+    for (int i = 0; i < kKeys; i += 2) {
+        ASSERT_TRUE(HashRemove(&t, ("AccParent:PID:" + std::to_string(i)).c_str()));
+    }
+    EXPECT_EQ(HashCount(&t), static_cast<uint32_t>(kKeys / 2));
+    for (int i = 0; i < kKeys; i++) {
+        const bool present = HashContains(&t, ("AccParent:PID:" + std::to_string(i)).c_str());
+        ASSERT_EQ(present, i % 2 == 1) << i;
+    }
+    HashFree(&t);
+    EXPECT_EQ(HashCount(&t), 0u);
+}
+
+TEST(StringHashGrowth, RemovedKeysAndEmptyBucketsSurviveGrowth) {
+    // A table of one bucket grows on the third key; keys removed before
+    // (leaving empty first entries) and put again after are found.
+    StringHashTable t{};
+    ASSERT_TRUE(HashInit(&t, 1));
+    int v[64];
+    ASSERT_TRUE(HashPut(&t, "gone", &v[0]));
+    ASSERT_TRUE(HashRemove(&t, "gone"));
+    for (int i = 0; i < 64; i++) ASSERT_TRUE(HashPut(&t, ("k" + std::to_string(i)).c_str(), &v[i]));
+    EXPECT_GT(t.bucketCount, 1u);
+    EXPECT_FALSE(HashContains(&t, "gone"));
+    ASSERT_TRUE(HashPut(&t, "gone", &v[1]));
+    EXPECT_EQ(HashGet(&t, "gone"), &v[1]);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(HashGet(&t, ("k" + std::to_string(i)).c_str()), &v[i]);
+    EXPECT_EQ(HashCount(&t), 65u);
+    HashFree(&t);
 }
 
 }  // namespace
