@@ -22,6 +22,7 @@ constexpr SqlDialect MysqlRecord() {
     d.name = "MYSQL";
     d.types = kMysqlTypes;
     d.paging = SqlPaging::kLimitOffsetCount;
+    d.unlimitedCount = "18446744073709551615";
     d.trueLiteral = "1";
     d.falseLiteral = "0";
     d.escapeBackslash = true;
@@ -30,6 +31,11 @@ constexpr SqlDialect MysqlRecord() {
     d.identifierOpen = '`';
     d.identifierClose = '`';
     d.fold = SqlIdentifierFold::kKeep;
+    // Table names are compared as the server's lower_case_table_names
+    // says: exactly with 0, without regard to case otherwise.
+    d.tableLookup =
+        "select 1 from information_schema.tables where table_schema = database() and "
+        "if(@@lower_case_table_names = 0, binary table_name = ?, lower(table_name) = lower(?))";
     d.statementEnd = "";
     d.foreignKeyIndex = true;
     d.tableEnd = "\n) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4;\n\n";

@@ -24,7 +24,10 @@ constexpr SqlDialect SqliteRecord() {
     d.falseLiteral = "0";
     d.blobForm = SqlBlobForm::kXQuote;
     d.signedIntegersOnly = true;
+    d.unlimitedCount = "-1";
     d.fold = SqlIdentifierFold::kKeep;
+    // Names are the same in any case of their ASCII letters.
+    d.tableLookup = "select 1 from sqlite_master where type in ('table', 'view') and name = ? collate nocase";
     d.updateLocksDatabase = true;
     d.log.entryTrace = false;
     d.log.word = "Sqlite";

@@ -136,11 +136,14 @@ TEST_F(SqlGenTest, LimitAndOffset) {
     EXPECT_EQ(Select("FIREBIRD", 10, 5), "select first 10 skip 5 Person.Name \nfrom Person\n");
 }
 
-TEST_F(SqlGenTest, OffsetWithoutLimitOnlyInFirebird) {
-    EXPECT_EQ(Select("SQLITE", 0, 5), "select Person.Name \nfrom Person\n");
-    EXPECT_EQ(Select("PGSQL", 0, 5), "select Person.Name \nfrom Person\n");
-    EXPECT_EQ(Select("MYSQL", 0, 5), "select Person.Name \nfrom Person\n");
+/* An offset alone is written in each engine's own form, never dropped. */
+TEST_F(SqlGenTest, OffsetWithoutLimitInEveryDialect) {
+    EXPECT_EQ(Select("SQLITE", 0, 5), "select Person.Name \nfrom Person\nlimit -1 offset 5");
+    EXPECT_EQ(Select("PGSQL", 0, 5), "select Person.Name \nfrom Person\noffset 5");
+    EXPECT_EQ(Select("MYSQL", 0, 5), "select Person.Name \nfrom Person\nlimit 5 , 18446744073709551615");
     EXPECT_EQ(Select("FIREBIRD", 0, 5), "select skip 5 Person.Name \nfrom Person\n");
+    EXPECT_EQ(Select("PGSQL", 0, 2, false), "select * from Person\noffset 2");
+    EXPECT_EQ(Select("SQLITE", 0, 2, false), "select * from Person\nlimit -1 offset 2");
 }
 
 TEST_F(SqlGenTest, SelectWithoutColumns) {
