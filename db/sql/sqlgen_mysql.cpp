@@ -7,7 +7,9 @@
  * unsigned types are the engine's own; single-precision floats go into
  * DOUBLE columns, since the server sends FLOAT values as text with six
  * digits only and they would not read back unchanged (every float is a
- * double exactly). Tables are InnoDB in utf8mb4.
+ * double exactly). Tables are InnoDB in utf8mb4. An offset without a limit
+ * is "limit n , 18446744073709551615" (the engine's largest count); a
+ * table is looked up in information_schema.tables of the current database.
  */
 #include "db/sql/dialect_record.h"
 #include "db/sql/sql_dialects.h"
