@@ -38,13 +38,16 @@ const char kInitHelp[] =
     "on a new database, the rows of defaultdata.txt. Prints every relvar in\n"
     "memory with its number of rows, each value followed by a tab, and shuts\n"
     "the library down. The library's log is DIR/logs/velkra.log.\n"
+    "Tables already in the database are left as they are; a table added to\n"
+    "the dictionary is created at the next start.\n"
     "\n"
     "options:\n"
     "  --root DIR   the library root\n"
     "  --help       this text\n"
     "\n"
-    "Exit status: 0 done, 1 when the start fails (the log's ERROR records are\n"
-    "on standard error), 2 on a usage error.\n";
+    "Exit status: 0 done, 1 when the start fails, a table cannot be created\n"
+    "or a default row cannot be stored (the log's ERROR records are on\n"
+    "standard error), 2 on a usage error.\n";
 
 const char kImportHelp[] =
     "usage: velkra import --root DIR ROWS.xml\n"
@@ -160,6 +163,13 @@ std::string UnsavedText(const SaveReport& report, const char* rows) {
 int RunInit(const ParsedArgs& args) {
     LibraryRun library;
     if (!library.Start("init", args.Get("--root"))) return library.usage() ? kExitUsage : kExitFailed;
+    // The start goes on when a table cannot be created; the command says so.
+    if (const TableCreationReport& creation = GetStartTableCreation(); creation.failed > 0) {
+        std::string names;
+        for (const std::string& name : creation.failedTables) names += (names.empty() ? "" : ", ") + name;
+        library.Fail(std::to_string(creation.failed) + " table(s) could not be created: " + names);
+        return kExitFailed;
+    }
     // The start goes on when default rows do not store; the command says so.
     if (const SaveReport& report = LastSaveReport(); SaveFailed(report)) {
         library.Fail(UnsavedText(report, "default row(s)"));

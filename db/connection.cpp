@@ -470,17 +470,6 @@ bool RunCreate(char* sql, const char* connectionName) {
 
 }  // namespace
 
-bool CreateTables() {
-    LogTrace("@@@ Inside CreateTables @@@\n");
-    Vector* defns = GetTableDefnList();
-    for (VectorNode* node = defns ? ElementAt(defns, 0) : nullptr; node != nullptr; node = node->next) {
-        auto* defn = static_cast<TableDefn*>(node->element);
-        const char* connectionName = IsDSNMapValid() ? GetConnectionNameForTable(defn->name) : nullptr;
-        if (!RunCreate(GenerateCreateTableQuery(defn->name), connectionName)) return false;
-    }
-    return true;
-}
-
 bool CreateTableOnConnection(const char* tableName, const char* connectionName) {
     LogTrace("@@@ Inside CreateTableOnConnection @@@\n");
     const char* dialect = DialectNameOfConnection(connectionName);

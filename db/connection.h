@@ -81,7 +81,9 @@ char* GenerateDeleteQuery(const char* tableName, const RowObject* row);
 char* GenerateCreateTableQuery(const char* tableName);
 RowObject* ConvertResultSet(ResultSet* set, const char* dialectName, const char* tableName);
 const char* GetConnectionNameForTable(const char* tableName);
-bool CreateTables();
+/* Runs the create statement of one table on the named data source, whether
+ * or not the table exists (CreateMissingTables, db/table_creation.h, makes
+ * the tables a database lacks). */
 bool CreateTableOnConnection(const char* tableName, const char* connectionName);
 bool CreateDB(const char* databaseName);
 

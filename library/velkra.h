@@ -39,6 +39,7 @@
 #include "db/provider.h"
 #include "db/result_set.h"
 #include "db/select_query.h"
+#include "db/table_creation.h"
 #include "persist/save_report.h"
 #include "persist/seqgen_db.h"
 #include "persist/table_io.h"

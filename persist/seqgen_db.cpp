@@ -15,6 +15,7 @@
 #include "db/connparams.h"
 #include "db/datasource_map.h"
 #include "db/sql/dialect_record.h"
+#include "db/table_creation.h"
 #include "db/transaction_guard.h"
 #include "persist/sql_text.h"
 
@@ -179,15 +180,13 @@ bool CreateSeqGenStateTable(const char* connectionName) {
     }
     const std::string columns = " (SEQNAME varchar(255) not null primary key, CURRENTBATCHEND integer not null)";
     bool ok = false;
-    if (dialect->tableLookup != nullptr) {
+    if (!dialect->createIfNotExists) {
         // No "if not exists" there: look the table up in the catalogue. A
         // process that lost the race to create it finds it the second time.
-        const std::string lookup = std::string(dialect->tableLookup) + "'SEQGENSTATE'";
         for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
-            ResultSet* set = ExecuteQuery(connection, lookup.c_str());
-            if (set == nullptr) break;
-            ok = ResultSetNext(set) != nullptr;
-            FreeResultSet(set);
+            const TablePresence presence = LookUpTable(connection, *dialect, "SeqGenState");
+            if (presence == TablePresence::kUnknown) break;
+            ok = presence == TablePresence::kPresent;
             if (!ok) ok = ExecuteUpdate(connection, ("create table SeqGenState" + columns).c_str()) == 1;
         }
     } else {

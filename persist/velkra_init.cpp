@@ -3,6 +3,8 @@
  */
 #include "persist/velkra_init.h"
 
+#include <string>
+
 #include "agent/log.h"
 #include "datastore/datadict.h"
 #include "datastore/relvar.h"
@@ -14,6 +16,7 @@
 #include "db/datasource_map.h"
 #include "db/provider.h"
 #include "db/sql/dialect_record.h"
+#include "db/table_creation.h"
 #include "persist/save_report.h"
 #include "persist/seqgen_db.h"
 #include "persist/table_io.h"
@@ -27,6 +30,9 @@ namespace {
 /* Memory pool starts made by InitVelkra and not yet ended: shutdown ends
  * only its own. */
 int g_memPoolStarts = 0;
+
+/* What the last start's creation of the tables did. */
+TableCreationReport g_startTables;
 
 /* Map mode for a first data source named by DSN in a known dialect. A
  * first data source reached by a full connection string leaves map mode
@@ -44,6 +50,7 @@ void ChooseMapMode() {
 
 bool InitVelkra(const char* rootPath) {
     LogTrace("@@ Inside InitVelkra @@\n");
+    g_startTables = TableCreationReport{};
     SetVelkraRoot(rootPath);
 
     if (!InitDefaultLog()) return false;
@@ -87,7 +94,16 @@ bool InitVelkra(const char* rootPath) {
         LogError("EstablishDBConnections failed.\n");
         return false;
     }
-    const bool newDatabase = CreateTables();
+    // A database that held none of the tables is new; on an existing one
+    // only the tables it lacks are created.
+    CreateMissingTables(&g_startTables);
+    const bool newDatabase = g_startTables.existing == 0 && g_startTables.failed == 0;
+    if (g_startTables.failed > 0) {
+        std::string names;
+        for (const std::string& name : g_startTables.failedTables) names += (names.empty() ? "" : ", ") + name;
+        LogError("%d table(s) of the data dictionary could not be created: %s\n", g_startTables.failed,
+                 names.c_str());
+    }
     if (!SequenceGenerator()) {
         LogError("SequenceGenerator failed.\n");
         return false;
@@ -115,8 +131,11 @@ bool InitVelkra(const char* rootPath) {
     return true;
 }
 
+const TableCreationReport& GetStartTableCreation() { return g_startTables; }
+
 void DeInitVelkra() {
     LogTrace("Inside DeInitVelkra.\n");
+    g_startTables = TableCreationReport{};
     UnLoadAllTable();
     SetSeqGenBatchSource(nullptr);
     FreeSeqGenState();

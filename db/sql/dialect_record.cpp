@@ -1,7 +1,8 @@
 /*
- * The column types of the four dialects side by side, and the lookups of
- * a dialect: by name, by index of kDialectNames, by connection. The only
- * place that compares dialect names.
+ * The column types of the four dialects side by side, the lookups of a
+ * dialect (by name, by index of kDialectNames, by connection; the only
+ * place that compares dialect names), and the dialect's catalogue query
+ * of a table name.
  */
 #include "db/sql/dialect_record.h"
 
@@ -92,6 +93,28 @@ const SqlDialect* DialectOfConnection(const char* connectionName) {
     if (name == nullptr) return nullptr;
     const SqlDialect* dialect = FindSqlDialect(name);
     return dialect != nullptr ? dialect : &kBaselineDialect;
+}
+
+std::string TableLookupSql(const SqlDialect& dialect, const char* tableName) {
+    if (dialect.tableLookup == nullptr || !IsPlainSqlIdentifier(tableName)) return "";
+    // The name as the catalogue holds a table created under it unquoted
+    // (a reserved word is quoted in that same case, see AppendName).
+    std::string stored = tableName;
+    for (char& c : stored) {
+        if (dialect.fold == SqlIdentifierFold::kLower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (dialect.fold == SqlIdentifierFold::kUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    std::string literal;
+    AppendSqlTextLiteral(dialect, stored, &literal);
+    std::string sql;
+    for (const char* p = dialect.tableLookup; *p != '\0'; ++p) {
+        if (*p == '?') {
+            sql += literal;
+        } else {
+            sql += *p;
+        }
+    }
+    return sql;
 }
 
 }  // namespace orv

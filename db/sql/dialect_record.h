@@ -31,6 +31,9 @@ enum class SqlPaging : uint8_t {
     kLimitOffset,       /* "... limit %d offset %d" (SQLite, PostgreSQL) */
     kLimitOffsetCount,  /* "... limit %d , %d" with the offset first (MySQL) */
 };
+/* An offset without a limit is never dropped: where the engine has no
+ * offset clause of its own, the limit clause is written with the count
+ * that means "no limit" (SqlDialect::unlimitedCount). */
 
 /* How a binary value is written. */
 enum class SqlBlobForm : uint8_t {
@@ -72,6 +75,9 @@ struct SqlDialect {
 
     /* Select. */
     SqlPaging paging;
+    const char* unlimitedCount; /* the row count written for "no limit" before or beside an offset alone
+                                 * ("-1" SQLite, "18446744073709551615" MySQL); null where the engine
+                                 * takes "offset %d" alone (PostgreSQL) */
     const char* tableAliasLead; /* before a table list alias: " " or " as " */
     const char* joinAliasLead;  /* before a join alias: "" or "as " */
 
@@ -97,12 +103,17 @@ struct SqlDialect {
     bool foreignKeyIndex;       /* "\tINDEX %s_IDX%d (%s)" after each foreign key (MySQL) */
     const char* tableEnd;       /* after the last clause of a create table */
 
+    /* The catalogue. */
+    const char* tableLookup;    /* a query of the engine's catalogue giving a row when a table (or
+                                 * view) of the name exists where an unqualified create table would
+                                 * put it; each '?' stands for the name as a text literal, in the
+                                 * case the engine keeps unquoted names in (fold). Built only by
+                                 * TableLookupSql. */
+    bool createIfNotExists;     /* has "create table if not exists" (all but Firebird) */
+
     /* The sequence table (persist/seqgen_db.cpp). */
     bool updateLocksDatabase;   /* an update holds the database's write lock to the end of its
                                  * transaction, so that a sequence is raised before it is read (SQLite) */
-    const char* tableLookup;    /* a query giving a row when the table whose name follows, as an
-                                 * upper-case text literal, exists; for an engine without "create
-                                 * table if not exists" (Firebird), else null */
 
     SqlLogNames log;
 };
@@ -114,6 +125,7 @@ inline constexpr SqlDialect kBaselineDialect = {
     .name = "PGSQL",
     .types = kPgsqlTypes,
     .paging = SqlPaging::kLimitOffset,
+    .unlimitedCount = nullptr,
     .tableAliasLead = " as ",
     .joinAliasLead = "as ",
     .trueLiteral = "true",
@@ -130,8 +142,10 @@ inline constexpr SqlDialect kBaselineDialect = {
     .statementEnd = ";",
     .foreignKeyIndex = false,
     .tableEnd = "\n);\n\n",
+    .tableLookup = "select 1 from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace"
+                   " where n.nspname = current_schema() and c.relkind in ('r', 'p', 'v', 'm', 'f') and c.relname = ?",
+    .createIfNotExists = true,
     .updateLocksDatabase = false,
-    .tableLookup = nullptr,
     .log =
         {
             .word = "Pgsql",
@@ -171,6 +185,12 @@ const SqlDialect* DialectOfConnection(const char* connectionName);
  * (escapeBackslash). Every text value the library writes into a
  * statement goes through here. */
 void AppendSqlTextLiteral(const SqlDialect& dialect, std::string_view text, std::string* out);
+
+/* The dialect's catalogue query (tableLookup) for a table name: the name
+ * folded as the engine keeps unquoted names and written as a text
+ * literal at each '?'. "" for a name that is not a plain identifier
+ * (IsPlainSqlIdentifier), which no create statement takes. */
+std::string TableLookupSql(const SqlDialect& dialect, const char* tableName);
 
 /* [A-Za-z_][A-Za-z0-9_$]*: a name that can stand in a statement as it is
  * written. False for null. */

@@ -47,7 +47,8 @@ constexpr SqlDialect FirebirdRecord() {
     d.bigintMinValue = "(-9223372036854775807-1)";
     d.exponentFloatsExact = true;
     d.fold = SqlIdentifierFold::kUpper;
-    d.tableLookup = "select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME = ";
+    d.tableLookup = "select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME = ?";
+    d.createIfNotExists = false;
     d.log.word = "Firebird";
     return d;
 }

@@ -7,7 +7,9 @@
  * unsigned types are the engine's own; single-precision floats go into
  * DOUBLE columns, since the server sends FLOAT values as text with six
  * digits only and they would not read back unchanged (every float is a
- * double exactly). Tables are InnoDB in utf8mb4.
+ * double exactly). Tables are InnoDB in utf8mb4. An offset without a limit
+ * is "limit n , 18446744073709551615" (the engine's largest count); a
+ * table is looked up in information_schema.tables of the current database.
  */
 #include "db/sql/dialect_record.h"
 #include "db/sql/sql_dialects.h"
@@ -22,6 +24,7 @@ constexpr SqlDialect MysqlRecord() {
     d.name = "MYSQL";
     d.types = kMysqlTypes;
     d.paging = SqlPaging::kLimitOffsetCount;
+    d.unlimitedCount = "18446744073709551615";
     d.trueLiteral = "1";
     d.falseLiteral = "0";
     d.escapeBackslash = true;
@@ -30,6 +33,11 @@ constexpr SqlDialect MysqlRecord() {
     d.identifierOpen = '`';
     d.identifierClose = '`';
     d.fold = SqlIdentifierFold::kKeep;
+    // Table names are compared as the server's lower_case_table_names
+    // says: exactly with 0, without regard to case otherwise.
+    d.tableLookup =
+        "select 1 from information_schema.tables where table_schema = database() and "
+        "if(@@lower_case_table_names = 0, binary table_name = ?, lower(table_name) = lower(?))";
     d.statementEnd = "";
     d.foreignKeyIndex = true;
     d.tableEnd = "\n) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4;\n\n";

@@ -7,7 +7,8 @@
  * depend on that setting. The engine has no unsigned types: each unsigned
  * code takes the next wider signed type, unsigned bigint numeric(20).
  * Reserved words used as names are quoted in lower case, which is what
- * the unquoted name means.
+ * the unquoted name means. An offset without a limit is "offset n"; a
+ * table is looked up in pg_class of the current schema (the baseline's).
  */
 #include "db/sql/dialect_record.h"
 #include "db/sql/sql_dialects.h"

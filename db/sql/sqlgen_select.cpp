@@ -301,6 +301,33 @@ bool BuildSort(const SqlDialect& d, const SortSpec* s, std::string& out) {
     return true;
 }
 
+/* The paging clause at the end of a select (all but Firebird, which
+ * writes its own after "select"): the limit and offset, and an offset
+ * without a limit as the engine takes one, so that it is never dropped:
+ *   limit 10 offset 5 | offset 5 | limit -1 offset 5   (kLimitOffset)
+ *   limit 5 , 10      | limit 5 , 18446744073709551615 (kLimitOffsetCount) */
+bool AppendLimitClause(const SqlDialect& d, const SelectQuery* q, std::string& out) {
+    if (d.paging == SqlPaging::kFirstSkip || (q->limit == 0 && q->offset == 0)) return true;
+    std::string count;
+    if (q->limit != 0) {
+        count = std::to_string(q->limit);
+    } else if (d.unlimitedCount != nullptr) {
+        count = d.unlimitedCount;
+    } else if (d.paging == SqlPaging::kLimitOffsetCount) {
+        LogError("The %s dialect has no form of an offset without a limit: statement refused.\n", d.name);
+        return false;
+    }
+    if (d.paging == SqlPaging::kLimitOffset) {
+        if (!count.empty()) out += "limit " + count;
+        if (q->offset != 0) out += (count.empty() ? "offset " : " offset ") + std::to_string(q->offset);
+    } else {
+        out += "limit";
+        if (q->offset != 0) out += Printf(" %d ,", q->offset);
+        out += " " + count;
+    }
+    return true;
+}
+
 bool BuildSelect(const SqlDialect& d, const SelectQuery* q, std::string& out) {
     TraceSelectEntry(d, "GenSelectQuery");
     if (q == nullptr) return false;
@@ -332,16 +359,7 @@ bool BuildSelect(const SqlDialect& d, const SelectQuery* q, std::string& out) {
     if (q->criteria != nullptr && !BuildCriteriaClause(d, q->criteria, out)) return false;
     if (q->groupBy != nullptr && !BuildGroupBy(d, q->groupBy, out)) return false;
     if (q->sort != nullptr && !BuildSort(d, q->sort, out)) return false;
-    if (q->limit != 0) {
-        if (d.paging == SqlPaging::kLimitOffset) {
-            out += Printf("limit %d", q->limit);
-            if (q->offset != 0) out += Printf(" offset %d", q->offset);
-        } else if (d.paging == SqlPaging::kLimitOffsetCount) {
-            out += "limit";
-            if (q->offset != 0) out += Printf(" %d ,", q->offset);
-            out += Printf(" %d", q->limit);
-        }
-    }
+    if (!AppendLimitClause(d, q, out)) return false;
     LogTrace("\nSelect Query constructed is\n%s\n", out.c_str());
     return true;
 }

@@ -6,7 +6,9 @@
  * integers are signed 64-bit: an unsigned bigint above 2^63-1 is refused
  * rather than stored as an approximate REAL. Its REAL holds every float
  * and double; DECIMAL and NUMERIC keep 15 significant digits (the engine
- * stores them as REAL when they are not whole).
+ * stores them as REAL when they are not whole). An offset without a
+ * limit is "limit -1 offset n"; a table is looked up in sqlite_master,
+ * without regard to the case of its name, as the engine resolves names.
  */
 #include "db/sql/dialect_record.h"
 #include "db/sql/sql_dialects.h"
@@ -24,7 +26,10 @@ constexpr SqlDialect SqliteRecord() {
     d.falseLiteral = "0";
     d.blobForm = SqlBlobForm::kXQuote;
     d.signedIntegersOnly = true;
+    d.unlimitedCount = "-1";
     d.fold = SqlIdentifierFold::kKeep;
+    // Names are the same in any case of their ASCII letters.
+    d.tableLookup = "select 1 from sqlite_master where type in ('table', 'view') and name = ? collate nocase";
     d.updateLocksDatabase = true;
     d.log.entryTrace = false;
     d.log.word = "Sqlite";

@@ -361,7 +361,6 @@ DbContext FirebirdContext() {
     c.noDataWhenNothingChanged = false;
     c.padsCharColumns = true;
     c.hasOctetsCharacterSet = true;
-    c.pagesByOffsetAlone = true;
     c.longTextSql = "LPAD(CAST('' AS BLOB SUB_TYPE TEXT), 400000, 'ab')";
     c.otherSessionsSql =
         "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "

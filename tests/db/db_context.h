@@ -164,9 +164,6 @@ struct DbContext {
      * bytes, and TIMESTAMP values with a fraction of a second, which the
      * provider drops (Firebird). */
     bool hasOctetsCharacterSet = false;
-    /* The dialect writes an offset without a limit (Firebird's "skip");
-     * the others have no offset without a limit and drop it. */
-    bool pagesByOffsetAlone = false;
     /* The engine of the cases that need to run on one engine only (the
      * velkra command end to end, the exact text of the sample stored
      * queries, which is the SQLite dialect's): SQLite, which needs no

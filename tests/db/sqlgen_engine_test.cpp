@@ -760,9 +760,10 @@ TEST_P(SqlGenEngineTest, PagesWithALimitAnOffsetOrBoth) {
         return got;
     };
     EXPECT_EQ(ids(10, 0), "1 2 3 4 5 6 7 8 9 10 ");
-    // An offset without a limit is Firebird's "skip" alone; the other
-    // dialects have no offset without a limit and drop it.
-    EXPECT_EQ(ids(0, 5), Db().pagesByOffsetAlone ? "6 7 8 9 10 11 12 " : "1 2 3 4 5 6 7 8 9 10 11 12 ");
+    // An offset without a limit skips its rows on every engine.
+    EXPECT_EQ(ids(0, 5), "6 7 8 9 10 11 12 ");
+    EXPECT_EQ(ids(0, 11), "12 ");
+    EXPECT_EQ(ids(0, 12), "");
     EXPECT_EQ(ids(3, 4), "5 6 7 ");
 }
 

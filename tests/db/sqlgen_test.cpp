@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/provider.h"
+#include "db/sql/dialect_record.h"
 #include "db/sql/sql_dialects.h"
 #include "db/sql/sql_generators.h"
 #include "tests/db/sqlgen_test_util.h"
@@ -136,11 +137,38 @@ TEST_F(SqlGenTest, LimitAndOffset) {
     EXPECT_EQ(Select("FIREBIRD", 10, 5), "select first 10 skip 5 Person.Name \nfrom Person\n");
 }
 
-TEST_F(SqlGenTest, OffsetWithoutLimitOnlyInFirebird) {
-    EXPECT_EQ(Select("SQLITE", 0, 5), "select Person.Name \nfrom Person\n");
-    EXPECT_EQ(Select("PGSQL", 0, 5), "select Person.Name \nfrom Person\n");
-    EXPECT_EQ(Select("MYSQL", 0, 5), "select Person.Name \nfrom Person\n");
+/* An offset alone is written in each engine's own form, never dropped. */
+TEST_F(SqlGenTest, OffsetWithoutLimitInEveryDialect) {
+    EXPECT_EQ(Select("SQLITE", 0, 5), "select Person.Name \nfrom Person\nlimit -1 offset 5");
+    EXPECT_EQ(Select("PGSQL", 0, 5), "select Person.Name \nfrom Person\noffset 5");
+    EXPECT_EQ(Select("MYSQL", 0, 5), "select Person.Name \nfrom Person\nlimit 5 , 18446744073709551615");
     EXPECT_EQ(Select("FIREBIRD", 0, 5), "select skip 5 Person.Name \nfrom Person\n");
+    EXPECT_EQ(Select("PGSQL", 0, 2, false), "select * from Person\noffset 2");
+    EXPECT_EQ(Select("SQLITE", 0, 2, false), "select * from Person\nlimit -1 offset 2");
+}
+
+/* The catalogue query of each dialect: the name folded as the engine keeps
+ * unquoted names, only ever as a text literal. */
+TEST_F(SqlGenTest, TableLookupOfEachDialect) {
+    EXPECT_EQ(TableLookupSql(kPgsqlDialect, "Customer"),
+              "select 1 from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace where "
+              "n.nspname = current_schema() and c.relkind in ('r', 'p', 'v', 'm', 'f') and c.relname = 'customer'");
+    EXPECT_EQ(TableLookupSql(kFirebirdDialect, "Customer"),
+              "select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME = 'CUSTOMER'");
+    EXPECT_EQ(TableLookupSql(kSqliteDialect, "Customer"),
+              "select 1 from sqlite_master where type in ('table', 'view') and name = 'Customer' collate nocase");
+    EXPECT_EQ(TableLookupSql(kMysqlDialect, "Customer"),
+              "select 1 from information_schema.tables where table_schema = database() and "
+              "if(@@lower_case_table_names = 0, binary table_name = 'Customer', lower(table_name) = lower('Customer'))");
+    // A reserved word is quoted in the folded case: the catalogue holds it so.
+    EXPECT_NE(TableLookupSql(kPgsqlDialect, "Load").find("c.relname = 'load'"), std::string::npos);
+    EXPECT_NE(TableLookupSql(kFirebirdDialect, "Load").find("= 'LOAD'"), std::string::npos);
+    for (const SqlDialect* d : {&kPgsqlDialect, &kFirebirdDialect, &kSqliteDialect, &kMysqlDialect}) {
+        for (const char* name : {"x' or '1'='1", "a?b", "a\\b", "", "9lives"}) {
+            EXPECT_EQ(TableLookupSql(*d, name), "") << d->name << " " << name;
+        }
+        EXPECT_EQ(TableLookupSql(*d, nullptr), "");
+    }
 }
 
 TEST_F(SqlGenTest, SelectWithoutColumns) {

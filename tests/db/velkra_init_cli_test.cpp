@@ -6,7 +6,8 @@
 // imported, rows that do not store, unknown tables and bad criteria. On a
 // SQLite file reached through an odbc.ini of the test's own: a first data
 // source reached by a connection string, the failures (no dictionary, no
-// data source, an absent Firebird file, no log) and usage errors.
+// data source, an absent Firebird file, no log, a table that cannot be
+// created), a dictionary that gains tables, and usage errors.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -214,6 +215,48 @@ TEST_F(VelkraInitCliTest, TheSampleRowsImportWholeAtEveryDepth) {
     RunResult alarms = Velkra({"select", "--root", Root(), "Alarm", "AlarmID = 1001"});
     EXPECT_EQ(alarms.exitStatus, 0) << alarms.output;
     EXPECT_NE(alarms.output.find("1001\t102\t2\t"), std::string::npos) << alarms.output;
+}
+
+/* A table of the sample dictionary: an identifier and a count, the count
+ * twice when twice is true (a create statement every engine refuses). */
+std::string ExtraTableXml(const std::string& name, bool twice) {
+    const std::string qty = "            <column name=\"Qty\"><data-type>ORV_SQL_INT</data-type></column>\n";
+    return "    <table name=\"" + name + "\">\n        <columns>\n" +
+           "            <column name=\"ID\"><data-type>ORV_SQL_INT</data-type></column>\n" + qty +
+           (twice ? qty : "") + "        </columns>\n" +
+           "        <primary-key><primary-key-column>ID</primary-key-column></primary-key>\n    </table>\n";
+}
+
+TEST_F(VelkraInitCliTest, ATableThatCannotBeCreatedFailsTheCommandAndATableAddedLaterIsCreated) {
+    const std::string sample = ReadFile(Root() + "/data/shop.xml");
+    const size_t end = sample.rfind("</data-dictionary>");
+    ASSERT_NE(end, std::string::npos);
+    WriteFile(Root() + "/data/dsn_table_map.txt",
+              ReadFile(Root() + "/data/dsn_table_map.txt") + "Broken demo\nShelf demo\nBin demo\n");
+    std::string dict = sample;
+    dict.insert(end, ExtraTableXml("Broken", true) + ExtraTableXml("Shelf", false));
+    WriteFile(Root() + "/data/shop.xml", dict);
+    RunResult first = Velkra({"init", "--root", Root()});
+    EXPECT_EQ(first.exitStatus, 1) << first.output;
+    EXPECT_NE(first.output.find("[ERROR] Cannot create table Broken"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("velkra init: 1 table(s) could not be created: Broken (log: "), std::string::npos)
+        << first.output;
+    RunResult shelf = Velkra({"select", "--root", Root(), "Shelf"});
+    EXPECT_EQ(shelf.exitStatus, 0) << "the table after the failed one was created: " << shelf.output;
+
+    // The broken table mended, and one more added: both are created, the
+    // others are left as they are, without an ERROR record.
+    dict = sample;
+    dict.insert(end, ExtraTableXml("Broken", false) + ExtraTableXml("Shelf", false) + ExtraTableXml("Bin", false));
+    WriteFile(Root() + "/data/shop.xml", dict);
+    RunResult second = Velkra({"init", "--root", Root()});
+    EXPECT_EQ(second.exitStatus, 0) << second.output;
+    EXPECT_EQ(second.output.find("[ERROR]"), std::string::npos) << second.output;
+    for (const char* table : {"Broken", "Bin"}) {
+        RunResult r = Velkra({"select", "--root", Root(), table});
+        EXPECT_EQ(r.exitStatus, 0) << table << ": " << r.output;
+        EXPECT_EQ(r.output, "ID\tQty\t\n") << table;
+    }
 }
 
 TEST_F(VelkraInitCliTest, SelectWithARowDocumentUsesNoDatabase) {

@@ -1,10 +1,12 @@
 // Start-up and shutdown of the library on the test databases (Firebird's
 // too, whose new tables go into the shared test database file): a new
 // database (tables created, default data stored, identifiers from 1), the
-// same database again (create statements fail, start-up goes on, default
-// data not stored again, identifiers after the recorded batch), the load
-// list at start-up, no root, empty connection parameters, a missing load
-// list, and start-up again after shutdown in the same process.
+// same database again (the catalogue holds the tables, none is created,
+// no ERROR record, default data not stored again, identifiers after the
+// recorded batch), a dictionary that gains tables between two starts, a
+// table that cannot be created among others, the load list at start-up,
+// no root, empty connection parameters, a missing load list, and start-up
+// again after shutdown in the same process.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -172,10 +174,10 @@ TEST_P(VelkraInitTest, ANewDatabaseGetsItsTablesAndDefaultDataThenAStartOnItStor
     // The same database again, in the same process.
     ASSERT_TRUE(InitVelkra(root.c_str())) << RootLog();
     const std::string secondLog = RootLog().substr(firstLog.size());
-    EXPECT_NE(secondLog.find("[ERROR]"), std::string::npos) << "the create statement fails";
-    // Every engine's message says so, in its own words around these.
-    EXPECT_NE(secondLog.find("already exists"), std::string::npos) << secondLog;
-    EXPECT_EQ(secondLog.find("Cannot save default data"), std::string::npos);
+    // The catalogue says the tables are there: no create statement runs.
+    EXPECT_EQ(secondLog.find("[ERROR]"), std::string::npos) << secondLog;
+    EXPECT_EQ(GetStartTableCreation().existing, 2);
+    EXPECT_EQ(GetStartTableCreation().created, 0);
     EXPECT_EQ(secondLog.find("InitDBProvider failed"), std::string::npos) << secondLog;
     EXPECT_NE(secondLog.find(kWelcome), std::string::npos);
     EXPECT_EQ(DbIds(items_), (std::vector<int>{1, 2, 3})) << "default data is not stored again";
@@ -192,7 +194,7 @@ TEST_P(VelkraInitTest, TheLoadListAtStartUp) {
     const std::string odd = TableName("odd");
     created_.push_back(odd);
     // The odd table has one column more in the database than in its
-    // definition; it comes last, so the others are created first.
+    // definition; the start leaves it as it is.
     ASSERT_TRUE(sql_.Exec("create table " + odd + " (ID " + Db().types.integer + ", NAME " + Db().types.Varchar(40) +
                           ", QTY " + Db().types.integer + ", EXTRA " + Db().types.integer + ")"))
         << sql_.LastError();
@@ -221,6 +223,91 @@ TEST_P(VelkraInitTest, TheLoadListAtStartUp) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find(kWelcome), std::string::npos);
+}
+
+/* A table whose create statement every engine refuses: its column QTY
+ * comes twice. */
+std::string TwiceQtyTableXml(const std::string& table) {
+    std::string xml = TableXml(table);
+    const std::string qty =
+        "            <column name=\"QTY\">\n"
+        "                <data-type>ORV_SQL_INT</data-type>\n"
+        "            </column>\n";
+    xml.insert(xml.find(qty), qty);
+    return xml;
+}
+
+TEST_P(VelkraInitTest, ADictionaryThatGainsATableGetsItAtTheNextStartAndTheOldTablesKeepTheirRows) {
+    WriteRootData({items_}, {{"loadtablelist.txt", items_ + "\n"}});
+    const std::string root = base_ / "root";
+    ASSERT_TRUE(InitVelkra(root.c_str())) << RootLog();
+    EXPECT_EQ(GetStartTableCreation().created, 1);
+    EXPECT_EQ(AddRow(items_, "bolt"), 1);
+    ASSERT_TRUE(SaveTable(items_.c_str()));
+    DeInitVelkra();
+    EXPECT_EQ(GetStartTableCreation().created, 0) << "shutdown forgets the report";
+    const size_t firstLog = RootLog().size();
+
+    // The dictionary gains a table after the one that is there, and one
+    // before it.
+    const std::string early = TableName("early");
+    created_.push_back(early);
+    WriteRootData({early, items_, parts_}, {{"loadtablelist.txt", items_ + "\n" + parts_ + "\n" + early + "\n"}});
+    ASSERT_TRUE(InitVelkra(root.c_str())) << RootLog();
+    const std::string secondLog = RootLog().substr(firstLog);
+    EXPECT_EQ(secondLog.find("[ERROR]"), std::string::npos) << secondLog;
+    const TableCreationReport& creation = GetStartTableCreation();
+    EXPECT_EQ(creation.created, 2);
+    EXPECT_EQ(creation.existing, 1);
+    EXPECT_EQ(creation.failed, 0);
+    EXPECT_TRUE(creation.failedTables.empty());
+    EXPECT_EQ(DbIds(items_), (std::vector<int>{1})) << "the old table keeps its rows";
+    EXPECT_EQ(RowsOf(items_).size(), 1u);
+    // The new tables are there and take rows, with their own sequences.
+    EXPECT_EQ(DbRows(parts_).size(), 0u);
+    EXPECT_EQ(AddRow(parts_, "gear"), 1);
+    EXPECT_TRUE(SaveTable(parts_.c_str()));
+    EXPECT_EQ(AddRow(early, "first"), 1);
+    EXPECT_TRUE(SaveTable(early.c_str()));
+    EXPECT_EQ(AddRow(items_, "nut"), 301);
+    EXPECT_TRUE(SaveTable(items_.c_str()));
+    DeInitVelkra();
+    EXPECT_EQ(DbIds(parts_), (std::vector<int>{1}));
+    EXPECT_EQ(DbIds(early), (std::vector<int>{1}));
+    EXPECT_EQ(DbIds(items_), (std::vector<int>{1, 301}));
+
+    // A third start finds all three.
+    ASSERT_TRUE(InitVelkra(root.c_str())) << RootLog();
+    EXPECT_EQ(GetStartTableCreation().existing, 3);
+    EXPECT_EQ(GetStartTableCreation().created, 0);
+}
+
+TEST_P(VelkraInitTest, ATableThatCannotBeCreatedIsReportedAndTheTablesAfterItAreCreated) {
+    const std::string broken = TableName("broken");
+    created_.push_back(broken);
+    WriteRootData({items_, parts_}, {{"loadtablelist.txt", items_ + "\n" + parts_ + "\n"}});
+    // The broken table stands between the two good ones.
+    std::string dict = ReadFile(base_ / "root/data/tables.xml");
+    dict.insert(dict.find("    <table name=\"" + parts_), TwiceQtyTableXml(broken));
+    WriteFile(base_ / "root/data/tables.xml", dict);
+
+    ASSERT_TRUE(InitVelkra((base_ / "root").c_str())) << "the start goes on: " << RootLog();
+    const TableCreationReport& creation = GetStartTableCreation();
+    EXPECT_EQ(creation.created, 2);
+    EXPECT_EQ(creation.existing, 0);
+    EXPECT_EQ(creation.failed, 1);
+    EXPECT_EQ(creation.failedTables, (std::vector<std::string>{broken}));
+    const std::string log = RootLog();
+    EXPECT_NE(log.find("[ERROR] Cannot create table " + broken + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] 1 table(s) of the data dictionary could not be created: " + broken + "\n"),
+              std::string::npos)
+        << log;
+    // The tables after it were created and work.
+    EXPECT_NE(GetTableDataByName(parts_.c_str()), nullptr);
+    EXPECT_EQ(AddRow(parts_, "gear"), 1);
+    EXPECT_TRUE(SaveTable(parts_.c_str()));
+    EXPECT_EQ(DbIds(parts_), (std::vector<int>{1}));
+    EXPECT_EQ(DbRows(items_).size(), 0u);
 }
 
 TEST_P(VelkraInitTest, WithoutARootTheFilesComeFromDataBesideTheWorkingDirectory) {
