@@ -14,7 +14,6 @@
  * whose value is "NULL" (any case) is left out. Their text has no bound.
  * Passwords are never written to the log.
  */
-#include <odbcinst.h>
 #include <strings.h>
 
 #include <cstdio>
