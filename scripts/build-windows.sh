@@ -18,5 +18,5 @@ bash "$root/scripts/windows-third-party.sh"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zrprereqhandler result_message_probe velkra_cli
+cmake --build "$build" -j"$(nproc)" --target zrprereqhandler result_message_probe velkra_cli create_dsn_probe
 echo "built $build/check/zrprereqhandler.exe and $build/cli/velkra.exe"

@@ -52,6 +52,7 @@ timeout 1800 python3 -B tests/windows/wine_check_test.py \
   --program "$build/check/zrprereqhandler.exe" --stub "$stub" \
   --probe "$build/tests/windows/result_message_probe.exe" \
   --velkra "$build/cli/velkra.exe" --linux-velkra "$linux_velkra" --source "$root" \
+  --dsn-probe "$build/tests/windows/create_dsn_probe.exe" \
   --work "$work" --filter "${1:-}" &
 runner=$!
 status=0

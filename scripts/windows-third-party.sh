@@ -120,6 +120,8 @@ build_libxml2() {
 }
 
 stamp="$dir/prefix/versions.txt"
+# The build recipe is this script: a changed script builds again.
+recipe="$(sha256sum "$0" | cut -d' ' -f1)"
 have_all=1
 for p in "${packages[@]}"; do
   [ -n "$(dsc_of "$p")" ] || have_all=0
@@ -134,6 +136,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${wanted%$'\n'}" ] &&
+   [ "$(cat "$dir/prefix/recipe.txt" 2>/dev/null)" = "$recipe" ] &&
    [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/lib/libsqlite3.a" ]; then
   echo "windows third party: already built in $prefix" >&2
 else
@@ -148,6 +151,7 @@ else
     rm -rf "$src"
   done
   printf '%s\n' "${wanted%$'\n'}" > "$stamp"
+  echo "$recipe" > "$dir/prefix/recipe.txt"
 fi
 while read -r p v; do
   echo "windows third party: $p $v (Debian $suite source package)"

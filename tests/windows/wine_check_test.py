@@ -14,7 +14,7 @@ With --velkra, the same prefix also runs the velkra.exe cases
 (wine_velkra_cases.py), which compare its output with the Linux velkra's.
 
 Usage: wine_check_test.py --program EXE --stub EXE --probe EXE --work DIR
-       [--velkra EXE --linux-velkra PROGRAM --source DIR]
+       [--velkra EXE --linux-velkra PROGRAM --source DIR --dsn-probe EXE]
 Prints one line per case and closes with "wine: N passed, M failed"; exits
 non-zero on any failure or when Wine does not start. Single-threaded.
 """
@@ -60,7 +60,8 @@ class Run:
         self.started = []  # every Product this run started
         self.velkra = None
         if args.velkra:
-            self.velkra = VelkraCases(self.prefix, args.velkra, args.linux_velkra, args.source, args.work)
+            self.velkra = VelkraCases(self.prefix, args.velkra, args.linux_velkra, args.source, args.work,
+                                      args.dsn_probe)
 
     # ---- set-up ---------------------------------------------------------
 
@@ -537,11 +538,12 @@ def main():
     parser.add_argument("--work", required=True, help="an empty temporary directory for the prefix")
     parser.add_argument("--velkra", default="", help="velkra.exe (its cases are left out without it)")
     parser.add_argument("--linux-velkra", default="", help="the Linux velkra that the velkra cases compare with")
+    parser.add_argument("--dsn-probe", default="", help="create_dsn_probe.exe")
     parser.add_argument("--source", default="", help="the project's source folder (examples/)")
     parser.add_argument("--filter", default="", help="run only the cases whose name matches this pattern")
     args = parser.parse_args()
-    if args.velkra and not (args.linux_velkra and args.source):
-        parser.error("--velkra needs --linux-velkra and --source")
+    if args.velkra and not (args.linux_velkra and args.source and args.dsn_probe):
+        parser.error("--velkra needs --linux-velkra, --source and --dsn-probe")
 
     run = Run(args)
 

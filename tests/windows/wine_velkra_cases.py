@@ -33,8 +33,9 @@ def normalised(text):
 class VelkraCases:
     """velkra.exe under Wine against the Linux velkra."""
 
-    def __init__(self, prefix, velkra_exe, linux_velkra, source_root, work):
+    def __init__(self, prefix, velkra_exe, linux_velkra, source_root, work, dsn_probe):
         self.prefix = prefix
+        self.dsn_probe = os.path.abspath(dsn_probe)
         self.velkra_exe = os.path.abspath(velkra_exe)
         self.linux_velkra = os.path.abspath(linux_velkra)
         self.source = os.path.abspath(source_root)
@@ -160,6 +161,26 @@ class VelkraCases:
             expect_eq(status, 1, criteria + ": exit status")
             expect("velkra select: criteria" in err, "no criteria message in %r" % err)
 
+    def create_dsn(self, folder, dsn, driver):
+        """Runs the data source probe; gives (its answer, the log's records)."""
+        status, out, err = self.prefix.call([self.dsn_probe, windows_path(folder), dsn, driver])
+        with open(os.path.join(folder, "probe.log"), encoding="utf-8", errors="replace") as f:
+            log = [m.group(1) for m in map(RECORD.match, f.read().split("\r\n")) if m]
+        expect(out.strip() in ("created", "refused"), "probe answered %r (status %d, %r)" % (out, status, err))
+        return out.strip(), log
+
+    def case_create_dsn_through_wines_installer(self):
+        folder = self.folder("create-dsn")
+        answer, log = self.create_dsn(folder, "probe_dsn", "No Such ODBC Driver")
+        expect_eq(answer, "refused", "a data source of a driver that is not installed")
+        expect("[ERROR] SQLConfigDataSource returned FALSE " in log, "log: %r" % log)
+        expect(not any("ODBC Installer Error" in line for line in log), "the installer did not load: %r" % log)
+        answer, log = self.create_dsn(folder, "-", "No Such ODBC Driver")
+        expect_eq(answer, "refused", "a data source without a name")
+        expect_eq(log, ["[ERROR] DriverName or DSN name is NULL "], "log without a name")
+        with open(os.path.join(folder, "probe.log"), encoding="utf-8", errors="replace") as f:
+            expect("secret-word" not in f.read(), "the password reached the log")
+
     def cases(self):
         yield "Velkra.TablesOnTheExamples", self.case_tables_on_the_examples
         yield "Velkra.DdlOnTheExamples", self.case_ddl_on_the_examples
@@ -168,3 +189,4 @@ class VelkraCases:
             self.case_sql_reads_back_64_bit_integers_and_doubles_exactly
         yield "Velkra.BadDocumentExits1", self.case_bad_document_exits_1
         yield "Velkra.CriteriaThatDoNotParseExit1", self.case_criteria_that_do_not_parse_exit_1
+        yield "Velkra.CreateDsnThroughWinesInstaller", self.case_create_dsn_through_wines_installer
