@@ -165,7 +165,7 @@ class VelkraCases:
         """Runs the data source probe; gives (its answer, the log's records)."""
         status, out, err = self.prefix.call([self.dsn_probe, windows_path(folder), dsn, driver])
         with open(os.path.join(folder, "probe.log"), encoding="utf-8", errors="replace") as f:
-            log = [m.group(1) for m in map(RECORD.match, f.read().split("\r\n")) if m]
+            log = [m.group(1) for m in map(RECORD.match, f.read().splitlines()) if m]
         expect(out.strip() in ("created", "refused"), "probe answered %r (status %d, %r)" % (out, status, err))
         return out.strip(), log
 
