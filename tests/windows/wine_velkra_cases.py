@@ -161,6 +161,17 @@ class VelkraCases:
             expect_eq(status, 1, criteria + ": exit status")
             expect("velkra select: criteria" in err, "no criteria message in %r" % err)
 
+    def case_firebird_without_its_client_is_refused(self):
+        folder = self.sqlite_root("unused", "firebird", {
+            "connparams.txt": "fb 0 C:\\velkra\\shop.fdb SYSDBA NULL x fb FIREBIRD FIREBIRD no\n"})
+        status, out, err = self.run_wine(folder, ["sql", "--root", "root", "SELECT 1 FROM RDB$DATABASE"])
+        expect_eq(status, 1, "exit status (stderr %r)" % err)
+        expect_eq(out, "", "standard output")
+        expect("[ERROR] Firebird client library not found (fbclient.dll on Windows" in err,
+               "no record of the missing client in %r" % err)
+        expect("[ERROR] Connecting to Firebird database C:\\velkra\\shop.fdb refused: no Firebird client library"
+               in err, "no refused connection in %r" % err)
+
     def create_dsn(self, folder, dsn, driver):
         """Runs the data source probe; gives (its answer, the log's records)."""
         status, out, err = self.prefix.call([self.dsn_probe, windows_path(folder), dsn, driver])
@@ -189,4 +200,5 @@ class VelkraCases:
             self.case_sql_reads_back_64_bit_integers_and_doubles_exactly
         yield "Velkra.BadDocumentExits1", self.case_bad_document_exits_1
         yield "Velkra.CriteriaThatDoNotParseExit1", self.case_criteria_that_do_not_parse_exit_1
+        yield "Velkra.FirebirdWithoutItsClientIsRefused", self.case_firebird_without_its_client_is_refused
         yield "Velkra.CreateDsnThroughWinesInstaller", self.case_create_dsn_through_wines_installer
