@@ -142,7 +142,7 @@ bool ReadBlob(const Reader& reader, ISC_QUAD* id, std::string* bytes, BlobConsum
     while (ok && !done) {
         unsigned short got = 0;
         ISC_STATUS r = Client().isc_get_segment(status, &blob, &got, static_cast<unsigned short>(kBlobChunk - filled),
-                                       chunk + filled);
+                                                chunk + filled);
         if (r != 0 && r != isc_segment) {
             if (r != isc_segstr_eof) {
                 LogError("Reading the blob failed\n");
@@ -353,7 +353,8 @@ ResultSet* Collect(const Reader& reader, isc_stmt_handle* statement, XSQLDA* out
         const ISC_STATUS r = RunRetryingConflicts(status, [&] {
             return cursor || count == 0
                        ? Client().isc_dsql_execute(status, reader.transaction, statement, SQLDA_VERSION1, nullptr)
-                       : Client().isc_dsql_execute2(status, reader.transaction, statement, SQLDA_VERSION1, nullptr, output);
+                       : Client().isc_dsql_execute2(status, reader.transaction, statement, SQLDA_VERSION1, nullptr,
+                                                    output);
         });
         if (r != 0) {
             LogError("SQLExecDirect failed\n");

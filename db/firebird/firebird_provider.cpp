@@ -165,8 +165,9 @@ const char kTransactionParameters[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_
 bool StartTransaction(DBConnection* connection, FbConnection* handle, isc_tr_handle* transaction) {
     ISC_STATUS_ARRAY status;
     *transaction = 0;
-    if (Client().isc_start_transaction(status, transaction, 1, &handle->db, static_cast<unsigned short>(sizeof kTransactionParameters),
-                              kTransactionParameters) != 0) {
+    if (Client().isc_start_transaction(status, transaction, 1, &handle->db,
+                                       static_cast<unsigned short>(sizeof kTransactionParameters),
+                                       kTransactionParameters) != 0) {
         LogError("Starting a transaction failed\n");
         ReportStatus(connection, status, handle->secret);
         *transaction = 0;
@@ -307,7 +308,7 @@ DBConnection* FirebirdConnect(const ConnParams* params) {
     }
     ISC_STATUS_ARRAY status;
     if (Client().isc_attach_database(status, static_cast<short>(strlen(database)), database, &handle->db,
-                            static_cast<short>(block.size()), block.data()) != 0) {
+                                     static_cast<short>(block.size()), block.data()) != 0) {
         LogError("Connecting to Firebird database %s failed\n", database);
         ReportStatus(nullptr, status, handle->secret);
         memset(block.data(), 0, block.size());
@@ -351,7 +352,8 @@ uint8_t FirebirdDisconnect(DBConnection* connection) {
  * conflict. */
 bool ExecuteWithRetries(FbConnection* handle, isc_tr_handle* transaction, const char* sql, ISC_STATUS* status) {
     return RunRetryingConflicts(status, [&] {
-               return Client().isc_dsql_execute_immediate(status, &handle->db, transaction, 0, sql, SQL_DIALECT_V6, nullptr);
+               return Client().isc_dsql_execute_immediate(status, &handle->db, transaction, 0, sql, SQL_DIALECT_V6,
+                                                          nullptr);
            }) == 0;
 }
 
@@ -422,7 +424,8 @@ uint8_t CreateDatabase(FbConnection* handle, const std::string& path) {
     ISC_STATUS_ARRAY status;
     isc_db_handle created = 0;
     isc_tr_handle none = 0;
-    const bool ok = Client().isc_dsql_execute_immediate(status, &created, &none, 0, sql.c_str(), SQL_DIALECT_V6, nullptr) == 0;
+    const bool ok =
+        Client().isc_dsql_execute_immediate(status, &created, &none, 0, sql.c_str(), SQL_DIALECT_V6, nullptr) == 0;
     memset(sql.data(), 0, sql.size());  // it holds the password
     if (!ok) {
         LogError("Creating Firebird database %s failed\n", path.c_str());
@@ -551,8 +554,9 @@ uint8_t RunUpdateBlob(DBConnection* connection, FbConnection* handle, const char
     if (ok) {
         // An update that waited for a concurrent writer runs again on the
         // committed row (the blob written stays valid in the transaction).
-        if (RunRetryingConflicts(
-                status, [&] { return Client().isc_dsql_execute(status, &transaction, &statement, SQLDA_VERSION1, input); }) != 0) {
+        if (RunRetryingConflicts(status, [&] {
+                return Client().isc_dsql_execute(status, &transaction, &statement, SQLDA_VERSION1, input);
+            }) != 0) {
             LogError("SQLExecute failed\n");
             ReportStatus(connection, status, handle->secret);
             ok = false;
