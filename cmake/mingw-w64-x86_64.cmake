@@ -19,4 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C runtime's printf family follows C99 (%ld, %lld, %zu) instead of the
 # old msvcrt conventions.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+# The POSIX re-entrant time functions (localtime_r, gmtime_r) of the C
+# runtime's time.h.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# A library named by its file (FindODBC's libodbc32.a) makes CMake switch
+# the linker to static and back to dynamic after it; the link line ends
+# static, so that the C++ runtime and the thread library stay static.
+set(CMAKE_LINK_SEARCH_END_STATIC ON)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, cross-builds the check program for Windows and
-# runs its end-to-end tests under Wine in a fresh 64-bit prefix of this run
-# (tests/windows/wine_check_test.py). Exits non-zero on any failure, also
+# Installs what is missing, cross-builds the check program and velkra.exe
+# for Windows and runs their end-to-end tests under Wine in a fresh 64-bit
+# prefix of this run (tests/windows/wine_check_test.py; the velkra cases,
+# tests/windows/wine_velkra_cases.py, compare with the Linux velkra of
+# build/, built here when missing). Exits non-zero on any failure, also
 # when Wine does not start; the closing line reads "wine: N passed, M failed".
 #   scripts/test-windows.sh [case name pattern]
 # ORV_SKIP_WINE=1 leaves the Wine tests out of a local run; CI (CI=true)
@@ -25,6 +27,13 @@ mkdir -p "$(dirname "$stub")"
 x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -Werror -static \
   -o "$stub" tests/windows/product_stub.c
 
+linux_velkra="$root/build/cli/velkra"
+if [ ! -x "$linux_velkra" ]; then
+  echo "== Linux velkra (to compare with)"
+  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+  cmake --build "$root/build" -j"$(nproc)" --target velkra_cli
+fi
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/orv-wine.XXXXXX")"
 runner=""
 cleanup() {
@@ -41,7 +50,10 @@ echo "== Wine tests"
 start=$(date +%s)
 timeout 1800 python3 -B tests/windows/wine_check_test.py \
   --program "$build/check/zrprereqhandler.exe" --stub "$stub" \
-  --probe "$build/tests/windows/result_message_probe.exe" --work "$work" --filter "${1:-}" &
+  --probe "$build/tests/windows/result_message_probe.exe" \
+  --velkra "$build/cli/velkra.exe" --linux-velkra "$linux_velkra" --source "$root" \
+  --dsn-probe "$build/tests/windows/create_dsn_probe.exe" \
+  --work "$work" --filter "${1:-}" &
 runner=$!
 status=0
 wait "$runner" || status=$?

@@ -128,7 +128,7 @@ struct Reader {
 bool ReadBlob(const Reader& reader, ISC_QUAD* id, std::string* bytes, BlobConsumer consumer, void* context) {
     ISC_STATUS_ARRAY status;
     isc_blob_handle blob = 0;
-    if (isc_open_blob2(status, &reader.handle->db, reader.transaction, &blob, id, 0, nullptr) != 0) {
+    if (Client().isc_open_blob2(status, &reader.handle->db, reader.transaction, &blob, id, 0, nullptr) != 0) {
         LogError("Opening the blob failed\n");
         ReportStatus(reader.connection, status, reader.handle->secret);
         return false;
@@ -141,8 +141,8 @@ bool ReadBlob(const Reader& reader, ISC_QUAD* id, std::string* bytes, BlobConsum
     bool done = false;
     while (ok && !done) {
         unsigned short got = 0;
-        ISC_STATUS r = isc_get_segment(status, &blob, &got, static_cast<unsigned short>(kBlobChunk - filled),
-                                       chunk + filled);
+        ISC_STATUS r = Client().isc_get_segment(status, &blob, &got, static_cast<unsigned short>(kBlobChunk - filled),
+                                                chunk + filled);
         if (r != 0 && r != isc_segment) {
             if (r != isc_segstr_eof) {
                 LogError("Reading the blob failed\n");
@@ -167,7 +167,7 @@ bool ReadBlob(const Reader& reader, ISC_QUAD* id, std::string* bytes, BlobConsum
         }
         filled = 0;
     }
-    isc_close_blob(status, &blob);
+    Client().isc_close_blob(status, &blob);
     return ok;
 }
 
@@ -232,11 +232,11 @@ void* CellValue(const Reader& reader, const XSQLVAR& var, uint8_t code, int32_t*
         case SQL_TIMESTAMP: {
             struct tm parts = {};
             if (type == SQL_TYPE_DATE) {
-                isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(var.sqldata), &parts);
+                Client().isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(var.sqldata), &parts);
             } else if (type == SQL_TYPE_TIME) {
-                isc_decode_sql_time(reinterpret_cast<const ISC_TIME*>(var.sqldata), &parts);
+                Client().isc_decode_sql_time(reinterpret_cast<const ISC_TIME*>(var.sqldata), &parts);
             } else {
-                isc_decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP*>(var.sqldata), &parts);
+                Client().isc_decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP*>(var.sqldata), &parts);
             }
             value = DateTimeValue(parts, code);
             *length = kDateTimeStoredWidth;
@@ -313,14 +313,14 @@ int StatementType(const Reader& reader, isc_stmt_handle* statement) {
     static const char kItems[] = {isc_info_sql_stmt_type};
     char answer[16] = {0};
     ISC_STATUS_ARRAY status;
-    if (isc_dsql_sql_info(status, statement, sizeof kItems, kItems, sizeof answer, answer) != 0) {
+    if (Client().isc_dsql_sql_info(status, statement, sizeof kItems, kItems, sizeof answer, answer) != 0) {
         ReportStatus(reader.connection, status, reader.handle->secret);
         return 0;
     }
     if (answer[0] != isc_info_sql_stmt_type) return 0;
-    short length = static_cast<short>(isc_vax_integer(answer + 1, 2));
+    short length = static_cast<short>(Client().isc_vax_integer(answer + 1, 2));
     if (length <= 0 || length > 4) return 0;
-    return static_cast<int>(isc_vax_integer(answer + 3, length));
+    return static_cast<int>(Client().isc_vax_integer(answer + 3, length));
 }
 
 /* Describes, runs and reads a prepared statement into a set. */
@@ -352,8 +352,9 @@ ResultSet* Collect(const Reader& reader, isc_stmt_handle* statement, XSQLDA* out
         // committed row, as an update does.
         const ISC_STATUS r = RunRetryingConflicts(status, [&] {
             return cursor || count == 0
-                       ? isc_dsql_execute(status, reader.transaction, statement, SQLDA_VERSION1, nullptr)
-                       : isc_dsql_execute2(status, reader.transaction, statement, SQLDA_VERSION1, nullptr, output);
+                       ? Client().isc_dsql_execute(status, reader.transaction, statement, SQLDA_VERSION1, nullptr)
+                       : Client().isc_dsql_execute2(status, reader.transaction, statement, SQLDA_VERSION1, nullptr,
+                                                    output);
         });
         if (r != 0) {
             LogError("SQLExecDirect failed\n");
@@ -364,7 +365,7 @@ ResultSet* Collect(const Reader& reader, isc_stmt_handle* statement, XSQLDA* out
     bool pending = ok && count > 0 && !cursor;  // the single row of execute2
     while (ok && count > 0) {
         if (cursor) {
-            ISC_STATUS r = isc_dsql_fetch(status, statement, SQLDA_VERSION1, output);
+            ISC_STATUS r = Client().isc_dsql_fetch(status, statement, SQLDA_VERSION1, output);
             if (r == 100) break;
             if (r != 0) {
                 LogError("SQLFetch failed\n");
@@ -393,7 +394,7 @@ ResultSet* Collect(const Reader& reader, isc_stmt_handle* statement, XSQLDA* out
             }
         }
     }
-    if (cursor && ok) isc_dsql_free_statement(status, statement, DSQL_close);
+    if (cursor && ok) Client().isc_dsql_free_statement(status, statement, DSQL_close);
     free(codes);
     if (!ok) {
         FreeResultRows(rows);
@@ -416,12 +417,12 @@ ResultSet* RunQueryIn(DBConnection* connection, FbConnection* handle, isc_tr_han
     ResultSet* set = nullptr;
     bool ok = output != nullptr;
     if (!ok) LogError("Unable to allocate memory\n");
-    if (ok && isc_dsql_allocate_statement(status, &handle->db, &statement) != 0) {
+    if (ok && Client().isc_dsql_allocate_statement(status, &handle->db, &statement) != 0) {
         LogError("Allocating Statement Handle failed\n");
         ReportStatus(connection, status, handle->secret);
         ok = false;
     }
-    if (ok && isc_dsql_prepare(status, &transaction, &statement, 0, sql, SQL_DIALECT_V6, output) != 0) {
+    if (ok && Client().isc_dsql_prepare(status, &transaction, &statement, 0, sql, SQL_DIALECT_V6, output) != 0) {
         LogError("SQLPrepare failed\n");
         ReportStatus(connection, status, handle->secret);
         ok = false;
@@ -433,7 +434,7 @@ ResultSet* RunQueryIn(DBConnection* connection, FbConnection* handle, isc_tr_han
         if (output == nullptr) {
             LogError("Unable to allocate memory\n");
             ok = false;
-        } else if (isc_dsql_describe(status, &statement, SQLDA_VERSION1, output) != 0) {
+        } else if (Client().isc_dsql_describe(status, &statement, SQLDA_VERSION1, output) != 0) {
             LogError("SQLNumResultCols Failed\n");
             ReportStatus(connection, status, handle->secret);
             ok = false;
@@ -444,7 +445,7 @@ ResultSet* RunQueryIn(DBConnection* connection, FbConnection* handle, isc_tr_han
         ok = set != nullptr;
     }
     FreeSqlda(output);
-    if (statement != 0) isc_dsql_free_statement(status, &statement, DSQL_drop);
+    if (statement != 0) Client().isc_dsql_free_statement(status, &statement, DSQL_drop);
     return set;
 }
 

@@ -18,6 +18,47 @@
 
 namespace orv::firebird {
 
+/* The entries of the Firebird client library the provider calls, found in
+ * the library loaded at the first connection (firebird_client.cpp). */
+struct FbClient {
+    decltype(&::fb_interpret) fb_interpret;
+    decltype(&::isc_attach_database) isc_attach_database;
+    decltype(&::isc_cancel_blob) isc_cancel_blob;
+    decltype(&::isc_close_blob) isc_close_blob;
+    decltype(&::isc_commit_transaction) isc_commit_transaction;
+    decltype(&::isc_create_blob2) isc_create_blob2;
+    decltype(&::isc_decode_sql_date) isc_decode_sql_date;
+    decltype(&::isc_decode_sql_time) isc_decode_sql_time;
+    decltype(&::isc_decode_timestamp) isc_decode_timestamp;
+    decltype(&::isc_detach_database) isc_detach_database;
+    decltype(&::isc_dsql_allocate_statement) isc_dsql_allocate_statement;
+    decltype(&::isc_dsql_describe) isc_dsql_describe;
+    decltype(&::isc_dsql_describe_bind) isc_dsql_describe_bind;
+    decltype(&::isc_dsql_execute) isc_dsql_execute;
+    decltype(&::isc_dsql_execute2) isc_dsql_execute2;
+    decltype(&::isc_dsql_execute_immediate) isc_dsql_execute_immediate;
+    decltype(&::isc_dsql_fetch) isc_dsql_fetch;
+    decltype(&::isc_dsql_free_statement) isc_dsql_free_statement;
+    decltype(&::isc_dsql_prepare) isc_dsql_prepare;
+    decltype(&::isc_dsql_sql_info) isc_dsql_sql_info;
+    decltype(&::isc_get_segment) isc_get_segment;
+    decltype(&::isc_open_blob2) isc_open_blob2;
+    decltype(&::isc_put_segment) isc_put_segment;
+    decltype(&::isc_rollback_transaction) isc_rollback_transaction;
+    decltype(&::isc_sqlcode) isc_sqlcode;
+    decltype(&::isc_start_transaction) isc_start_transaction;
+    decltype(&::isc_vax_integer) isc_vax_integer;
+};
+
+/* Loads the client library and its entries at the first call (later calls
+ * give the first call's result). False, with an ERROR record naming the
+ * library, when the library or one of its entries is missing: then the
+ * provider refuses every connection. */
+bool LoadClient();
+
+/* The loaded entries; only after LoadClient gave true. */
+const FbClient& Client();
+
 /* The provider handle of a connection: the attachment, the transaction
  * begun by BeginTransaction (0 when none: then every statement has one of
  * its own), the database as the data source names it and its user (for a

@@ -60,7 +60,7 @@ void ReportStatus(DBConnection* connection, const ISC_STATUS* status, const char
     int lines = 0;
     while (lines < 20) {
         line[0] = '\0';
-        if (fb_interpret(line, sizeof line, &cursor) <= 0) break;
+        if (Client().fb_interpret(line, sizeof line, &cursor) <= 0) break;
         line[sizeof line - 1] = '\0';
         std::string text(line);
         if (secret != nullptr && secret[0] != '\0') {
@@ -72,7 +72,7 @@ void ReportStatus(DBConnection* connection, const ISC_STATUS* status, const char
         LogError("MSG: %s\n", text.c_str());
         ++lines;
     }
-    LogError("SQLCODE: %ld\n", static_cast<long>(isc_sqlcode(status)));
+    LogError("SQLCODE: %ld\n", static_cast<long>(Client().isc_sqlcode(status)));
     if (connection != nullptr && IsConnectionLevelStatus(status)) {
         // The pool reads the flag under its own lock while a statement may
         // set it under the connection's.
@@ -165,8 +165,9 @@ const char kTransactionParameters[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_
 bool StartTransaction(DBConnection* connection, FbConnection* handle, isc_tr_handle* transaction) {
     ISC_STATUS_ARRAY status;
     *transaction = 0;
-    if (isc_start_transaction(status, transaction, 1, &handle->db, static_cast<unsigned short>(sizeof kTransactionParameters),
-                              kTransactionParameters) != 0) {
+    if (Client().isc_start_transaction(status, transaction, 1, &handle->db,
+                                       static_cast<unsigned short>(sizeof kTransactionParameters),
+                                       kTransactionParameters) != 0) {
         LogError("Starting a transaction failed\n");
         ReportStatus(connection, status, handle->secret);
         *transaction = 0;
@@ -190,7 +191,7 @@ bool FinishStatementTransaction(DBConnection* connection, FbConnection* handle, 
     if (*transaction == handle->transaction) return ok;  // the connection's own
     if (ok) return CommitStatement(connection, handle, transaction, true) == 1;
     ISC_STATUS_ARRAY status;
-    if (*transaction != 0 && isc_rollback_transaction(status, transaction) != 0) {
+    if (*transaction != 0 && Client().isc_rollback_transaction(status, transaction) != 0) {
         LogError("Error in rollbacking transaction\n");
         ReportStatus(connection, status, handle->secret);
     }
@@ -200,14 +201,14 @@ bool FinishStatementTransaction(DBConnection* connection, FbConnection* handle, 
 
 int CommitStatement(DBConnection* connection, FbConnection* handle, isc_tr_handle* transaction, bool lastAttempt) {
     ISC_STATUS_ARRAY status;
-    if (isc_commit_transaction(status, transaction) == 0) return 1;
+    if (Client().isc_commit_transaction(status, transaction) == 0) return 1;
     const bool retry = !lastAttempt && IsUpdateConflict(status);
     if (!retry) {
         LogError("Error in commiting transaction\n");
         ReportStatus(connection, status, handle->secret);
     }
     ISC_STATUS_ARRAY ignored;
-    if (isc_rollback_transaction(ignored, transaction) != 0) {
+    if (Client().isc_rollback_transaction(ignored, transaction) != 0) {
         LogError("Error in rollbacking transaction\n");
         ReportStatus(connection, ignored, handle->secret);
     }
@@ -281,6 +282,10 @@ DBConnection* FirebirdConnect(const ConnParams* params) {
         LogError("Firebird connection Parameter missing\n");
         return nullptr;
     }
+    if (!LoadClient()) {
+        LogError("Connecting to Firebird database %s refused: no Firebird client library\n", database);
+        return nullptr;
+    }
     if (strlen(database) > SHRT_MAX) {
         LogError("Firebird database name too long\n");
         return nullptr;
@@ -302,8 +307,8 @@ DBConnection* FirebirdConnect(const ConnParams* params) {
         return nullptr;
     }
     ISC_STATUS_ARRAY status;
-    if (isc_attach_database(status, static_cast<short>(strlen(database)), database, &handle->db,
-                            static_cast<short>(block.size()), block.data()) != 0) {
+    if (Client().isc_attach_database(status, static_cast<short>(strlen(database)), database, &handle->db,
+                                     static_cast<short>(block.size()), block.data()) != 0) {
         LogError("Connecting to Firebird database %s failed\n", database);
         ReportStatus(nullptr, status, handle->secret);
         memset(block.data(), 0, block.size());
@@ -314,7 +319,7 @@ DBConnection* FirebirdConnect(const ConnParams* params) {
     DBConnection* connection = CreateDBConnectionRecord(handle, params->connectionName);
     if (connection == nullptr) {
         LogError("Unable to allocate memory\n");
-        isc_detach_database(status, &handle->db);
+        Client().isc_detach_database(status, &handle->db);
         FreeFbConnection(handle);
         return nullptr;
     }
@@ -327,11 +332,11 @@ uint8_t FirebirdDisconnect(DBConnection* connection) {
     if (handle == nullptr) return 1;
     LockObject(connection);
     ISC_STATUS_ARRAY status;
-    if (handle->transaction != 0 && isc_rollback_transaction(status, &handle->transaction) != 0) {
+    if (handle->transaction != 0 && Client().isc_rollback_transaction(status, &handle->transaction) != 0) {
         LogError("Error in rollbacking transaction\n");
         ReportStatus(nullptr, status, handle->secret);
     }
-    if (handle->db != 0 && isc_detach_database(status, &handle->db) != 0) {
+    if (handle->db != 0 && Client().isc_detach_database(status, &handle->db) != 0) {
         LogError("Disconnecting from Firebird failed\n");
         ReportStatus(nullptr, status, handle->secret);
     }
@@ -347,7 +352,8 @@ uint8_t FirebirdDisconnect(DBConnection* connection) {
  * conflict. */
 bool ExecuteWithRetries(FbConnection* handle, isc_tr_handle* transaction, const char* sql, ISC_STATUS* status) {
     return RunRetryingConflicts(status, [&] {
-               return isc_dsql_execute_immediate(status, &handle->db, transaction, 0, sql, SQL_DIALECT_V6, nullptr);
+               return Client().isc_dsql_execute_immediate(status, &handle->db, transaction, 0, sql, SQL_DIALECT_V6,
+                                                          nullptr);
            }) == 0;
 }
 
@@ -418,14 +424,15 @@ uint8_t CreateDatabase(FbConnection* handle, const std::string& path) {
     ISC_STATUS_ARRAY status;
     isc_db_handle created = 0;
     isc_tr_handle none = 0;
-    const bool ok = isc_dsql_execute_immediate(status, &created, &none, 0, sql.c_str(), SQL_DIALECT_V6, nullptr) == 0;
+    const bool ok =
+        Client().isc_dsql_execute_immediate(status, &created, &none, 0, sql.c_str(), SQL_DIALECT_V6, nullptr) == 0;
     memset(sql.data(), 0, sql.size());  // it holds the password
     if (!ok) {
         LogError("Creating Firebird database %s failed\n", path.c_str());
         ReportStatus(nullptr, status, handle->secret);
         return 0;
     }
-    if (isc_detach_database(status, &created) != 0) {
+    if (Client().isc_detach_database(status, &created) != 0) {
         LogError("Disconnecting from Firebird failed\n");
         ReportStatus(nullptr, status, handle->secret);
     }
@@ -452,7 +459,7 @@ bool WriteBlob(DBConnection* connection, FbConnection* handle, isc_tr_handle* tr
                void* context, ISC_QUAD* id) {
     ISC_STATUS_ARRAY status;
     isc_blob_handle blob = 0;
-    if (isc_create_blob2(status, &handle->db, transaction, &blob, id, 0, nullptr) != 0) {
+    if (Client().isc_create_blob2(status, &handle->db, transaction, &blob, id, 0, nullptr) != 0) {
         LogError("Creating the blob failed\n");
         ReportStatus(connection, status, handle->secret);
         return false;
@@ -464,7 +471,7 @@ bool WriteBlob(DBConnection* connection, FbConnection* handle, isc_tr_handle* tr
         while (length > 0) {
             // A segment holds at most 65535 bytes.
             auto piece = static_cast<unsigned short>(length > 32768 ? 32768 : length);
-            if (isc_put_segment(status, &blob, piece, data) != 0) {
+            if (Client().isc_put_segment(status, &blob, piece, data) != 0) {
                 putFailed = true;
                 return false;
             }
@@ -479,10 +486,10 @@ bool WriteBlob(DBConnection* connection, FbConnection* handle, isc_tr_handle* tr
     }
     ISC_STATUS_ARRAY closing;
     if (!ok) {
-        isc_cancel_blob(closing, &blob);
+        Client().isc_cancel_blob(closing, &blob);
         return false;
     }
-    if (isc_close_blob(closing, &blob) != 0) {
+    if (Client().isc_close_blob(closing, &blob) != 0) {
         LogError("Writing the blob failed\n");
         ReportStatus(connection, closing, handle->secret);
         return false;
@@ -514,13 +521,13 @@ uint8_t RunUpdateBlob(DBConnection* connection, FbConnection* handle, const char
     std::string bytes;
     bool ok = input != nullptr;
     if (!ok) LogError("Unable to allocate memory\n");
-    if (ok && isc_dsql_allocate_statement(status, &handle->db, &statement) != 0) {
+    if (ok && Client().isc_dsql_allocate_statement(status, &handle->db, &statement) != 0) {
         LogError("Allocating Statement Handle failed\n");
         ReportStatus(connection, status, handle->secret);
         ok = false;
     }
-    if (ok && (isc_dsql_prepare(status, &transaction, &statement, 0, sql, SQL_DIALECT_V6, nullptr) != 0 ||
-               isc_dsql_describe_bind(status, &statement, SQLDA_VERSION1, input) != 0)) {
+    if (ok && (Client().isc_dsql_prepare(status, &transaction, &statement, 0, sql, SQL_DIALECT_V6, nullptr) != 0 ||
+               Client().isc_dsql_describe_bind(status, &statement, SQLDA_VERSION1, input) != 0)) {
         LogError("SQLPrepare failed\n");
         ReportStatus(connection, status, handle->secret);
         ok = false;
@@ -547,8 +554,9 @@ uint8_t RunUpdateBlob(DBConnection* connection, FbConnection* handle, const char
     if (ok) {
         // An update that waited for a concurrent writer runs again on the
         // committed row (the blob written stays valid in the transaction).
-        if (RunRetryingConflicts(
-                status, [&] { return isc_dsql_execute(status, &transaction, &statement, SQLDA_VERSION1, input); }) != 0) {
+        if (RunRetryingConflicts(status, [&] {
+                return Client().isc_dsql_execute(status, &transaction, &statement, SQLDA_VERSION1, input);
+            }) != 0) {
             LogError("SQLExecute failed\n");
             ReportStatus(connection, status, handle->secret);
             ok = false;
@@ -559,7 +567,7 @@ uint8_t RunUpdateBlob(DBConnection* connection, FbConnection* handle, const char
         input->sqlvar[0].sqlind = nullptr;
         FreeSqlda(input);
     }
-    if (statement != 0) isc_dsql_free_statement(status, &statement, DSQL_drop);
+    if (statement != 0) Client().isc_dsql_free_statement(status, &statement, DSQL_drop);
     return FinishStatementTransaction(connection, handle, &transaction, ok) ? 1 : 0;
 }
 
@@ -604,16 +612,16 @@ uint8_t EndTransaction(DBConnection* connection, bool commit) {
         LogError("%s", commit ? "Error in commiting transaction\n" : "Error in rollbacking transaction\n");
         LogError("MSG: no transaction is open on this connection\n");
     } else if (commit) {
-        ok = isc_commit_transaction(status, &handle->transaction) == 0;
+        ok = Client().isc_commit_transaction(status, &handle->transaction) == 0;
         if (!ok) {
             LogError("Error in commiting transaction\n");
             ReportStatus(connection, status, handle->secret);
-            if (isc_rollback_transaction(status, &handle->transaction) != 0) {
+            if (Client().isc_rollback_transaction(status, &handle->transaction) != 0) {
                 ReportStatus(connection, status, handle->secret);
             }
         }
     } else {
-        ok = isc_rollback_transaction(status, &handle->transaction) == 0;
+        ok = Client().isc_rollback_transaction(status, &handle->transaction) == 0;
         if (!ok) {
             LogError("Error in rollbacking transaction\n");
             ReportStatus(connection, status, handle->secret);

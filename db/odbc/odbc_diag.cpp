@@ -93,6 +93,15 @@ void ReplaceAll(std::string* text, const std::string& what) {
     }
 }
 
+/* Whether text holds word in any case (ASCII letters). */
+bool HoldsWordAnyCase(const char* text, const char* word) {
+    const size_t length = strlen(word);
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (strncasecmp(p, word, length) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 char* ScrubText(const char* text, const char* secret) {
@@ -107,7 +116,7 @@ char* ScrubText(const char* text, const char* secret) {
         if (braced != secret) ReplaceAll(&out, braced);
         ReplaceAll(&out, secret);
     }
-    if (strcasestr(out.c_str(), "PWD=") != nullptr || strcasestr(out.c_str(), "PASSWORD=") != nullptr) {
+    if (HoldsWordAnyCase(out.c_str(), "PWD=") || HoldsWordAnyCase(out.c_str(), "PASSWORD=")) {
         return MaskConnectionString(out.c_str());
     }
     char* copy = nullptr;

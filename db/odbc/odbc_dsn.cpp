@@ -1,20 +1,23 @@
 /*
- * Creating ODBC data sources through the ODBC installer (odbcinst).
+ * Creating ODBC data sources through the system's ODBC installer
+ * (platform/odbc_installer.h: odbcinst on Linux, odbccp32.dll loaded at
+ * the first call on Windows).
  *
  * CreateDSN asks the installer to add the data source
  * (SQLConfigDataSource with ODBC_ADD_DSN), which calls the driver's setup
- * routine. Drivers without one (Debian's SQLite, PostgreSQL and MariaDB
- * drivers ship none) make that call fail; the data source is then written
- * into odbc.ini directly (SQLWriteDSNToIni and one
+ * routine. Where the installer offers writers of odbc.ini (unixODBC),
+ * drivers without a setup routine (Debian's SQLite, PostgreSQL and MariaDB
+ * drivers ship none) make that call fail and the data source is then
+ * written into odbc.ini directly (SQLWriteDSNToIni and one
  * SQLWritePrivateProfileString per attribute), which unixODBC puts in the
- * user's odbc.ini: $ODBCINI when set. The installer library is linked, so
- * it is always there; there is no installer library to choose or load.
+ * user's odbc.ini: $ODBCINI when set. When the installer cannot be loaded
+ * or lacks SQLConfigDataSource, the text of the message box it showed is
+ * logged at ERROR as well and the call fails.
  *
  * The attributes are DSN, DESCRIPTION, SERVER, UID, PWD and DATABASE; one
  * whose value is "NULL" (any case) is left out. Their text has no bound.
  * Passwords are never written to the log.
  */
-#include <odbcinst.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "agent/log.h"
 #include "db/odbc/odbc_internal.h"
 #include "db/odbc/odbc_provider.h"
+#include "platform/odbc_installer.h"
 
 namespace orv {
 
@@ -43,12 +47,13 @@ struct Attribute {
 bool Given(const char* value) { return value != nullptr && strcasecmp(value, "NULL") != 0; }
 
 /* The installer's error records, at ERROR (at DEBUG when asked). */
-void LogInstallerErrors(bool debugOnly = false) {
+void LogInstallerErrors(const OdbcInstaller& installer, bool debugOnly = false) {
+    if (installer.installerError == nullptr) return;
     for (WORD number = 1; number <= 8; ++number) {
         DWORD code = 0;
         char message[SQL_MAX_MESSAGE_LENGTH + 1] = {0};
         WORD length = 0;
-        RETCODE r = SQLInstallerError(number, &code, message, sizeof message - 1, &length);
+        SQLRETURN r = installer.installerError(number, &code, message, sizeof message - 1, &length);
         if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) break;
         if (debugOnly) {
             LogDebug("ODBC installer error %lu: %s\n", static_cast<unsigned long>(code), message);
@@ -59,27 +64,28 @@ void LogInstallerErrors(bool debugOnly = false) {
 }
 
 /* Whether odbcinst.ini has a section for the driver. */
-bool DriverInstalled(const char* driver) {
+bool DriverInstalled(const OdbcInstaller& installer, const char* driver) {
     char value[16] = {0};
-    int n = SQLGetPrivateProfileString(driver, nullptr, "", value, sizeof value, "odbcinst.ini");
+    int n = installer.getPrivateProfileString(driver, nullptr, "", value, sizeof value, "odbcinst.ini");
     return n > 0;
 }
 
 /* Writes the data source into odbc.ini without the driver's setup
  * routine. */
-bool WriteDataSource(const char* dsn, const char* driver, const Attribute* attributes, int count) {
-    if (!DriverInstalled(driver)) {
+bool WriteDataSource(const OdbcInstaller& installer, const char* dsn, const char* driver,
+                     const Attribute* attributes, int count) {
+    if (!DriverInstalled(installer, driver)) {
         LogError("ODBC driver %s is not installed\n", driver);
         return false;
     }
-    if (!SQLWriteDSNToIni(dsn, driver)) {
-        LogInstallerErrors();
+    if (!installer.writeDSNToIni(dsn, driver)) {
+        LogInstallerErrors(installer);
         return false;
     }
     for (int i = 0; i < count; ++i) {
         if (strcmp(attributes[i].key, "DSN") == 0) continue;
-        if (!SQLWritePrivateProfileString(dsn, attributes[i].key, attributes[i].value, "odbc.ini")) {
-            LogInstallerErrors();
+        if (!installer.writePrivateProfileString(dsn, attributes[i].key, attributes[i].value, "odbc.ini")) {
+            LogInstallerErrors(installer);
             return false;
         }
     }
@@ -116,14 +122,25 @@ bool CreateDSN(const char* dsn, const char* description, const char* server, con
         Release(&list);
         return false;
     }
-    bool created = SQLConfigDataSource(nullptr, ODBC_ADD_DSN, driver, list.data) != 0;
+    const OdbcInstaller& installer = LoadOdbcInstaller();
+    if (installer.configDataSource == nullptr) {
+        LogError("%s: %s\n", kOdbcInstallerErrorTitle, installer.failure.c_str());
+        Release(&list);
+        return false;
+    }
+    bool created = installer.configDataSource(nullptr, ODBC_ADD_DSN, driver, list.data) != 0;
     Release(&list);
     if (created) return true;
     LogError("SQLConfigDataSource returned FALSE \n");
+    if (installer.writeDSNToIni == nullptr || installer.writePrivateProfileString == nullptr ||
+        installer.getPrivateProfileString == nullptr) {
+        LogInstallerErrors(installer);
+        return false;
+    }
     // Expected for drivers without a setup routine: then the data source
     // is written directly.
-    LogInstallerErrors(true);
-    if (WriteDataSource(dsn, driver, attributes, count)) {
+    LogInstallerErrors(installer, true);
+    if (WriteDataSource(installer, dsn, driver, attributes, count)) {
         LogDebug("Data source %s written to odbc.ini for driver %s\n", dsn, driver);
         return true;
     }

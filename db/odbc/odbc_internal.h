@@ -9,8 +9,7 @@
 #ifndef ORV_DB_ODBC_INTERNAL_H
 #define ORV_DB_ODBC_INTERNAL_H
 
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/odbc.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,11 @@ product stub under names unique to this run; the check ends them, and the
 test ends only those it started, by their process id, when a case leaves one
 running. The prefix's wineserver is always ended on the way out.
 
+With --velkra, the same prefix also runs the velkra.exe cases
+(wine_velkra_cases.py), which compare its output with the Linux velkra's.
+
 Usage: wine_check_test.py --program EXE --stub EXE --probe EXE --work DIR
+       [--velkra EXE --linux-velkra PROGRAM --source DIR --dsn-probe EXE]
 Prints one line per case and closes with "wine: N passed, M failed"; exits
 non-zero on any failure or when Wine does not start. Single-threaded.
 """
@@ -25,6 +29,7 @@ import sys
 import time
 import traceback
 
+from wine_velkra_cases import VelkraCases
 from wine_harness import (CLOSE_LINE, OPEN_LINE, RECORD, CaseFailure, Product, RegistryText, WinePrefix,
                           expect, expect_eq, log_entries)
 
@@ -53,6 +58,10 @@ class Run:
         self.stub = args.stub
         self.probe = args.probe
         self.started = []  # every Product this run started
+        self.velkra = None
+        if args.velkra:
+            self.velkra = VelkraCases(self.prefix, args.velkra, args.linux_velkra, args.source, args.work,
+                                      args.dsn_probe)
 
     # ---- set-up ---------------------------------------------------------
 
@@ -491,6 +500,8 @@ class Run:
             self.case_every_copy_is_ended_and_never_the_check_itself
         yield "Process.NoOtherProcessLogsNoProcessHandling", self.case_no_other_process_logs_no_process_handling
         yield "Messages.FromTheSystemAndOurTable", self.case_result_messages_from_the_system_and_our_table
+        if self.velkra is not None:
+            yield from self.velkra.cases()
 
     def run_cases(self, only):
         passed = failed = 0
@@ -525,8 +536,14 @@ def main():
     parser.add_argument("--stub", required=True, help="the product stub .exe")
     parser.add_argument("--probe", required=True, help="result_message_probe.exe")
     parser.add_argument("--work", required=True, help="an empty temporary directory for the prefix")
+    parser.add_argument("--velkra", default="", help="velkra.exe (its cases are left out without it)")
+    parser.add_argument("--linux-velkra", default="", help="the Linux velkra that the velkra cases compare with")
+    parser.add_argument("--dsn-probe", default="", help="create_dsn_probe.exe")
+    parser.add_argument("--source", default="", help="the project's source folder (examples/)")
     parser.add_argument("--filter", default="", help="run only the cases whose name matches this pattern")
     args = parser.parse_args()
+    if args.velkra and not (args.linux_velkra and args.source and args.dsn_probe):
+        parser.error("--velkra needs --linux-velkra, --source and --dsn-probe")
 
     run = Run(args)
 

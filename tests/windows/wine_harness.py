@@ -103,8 +103,9 @@ class WinePrefix:
         rest = windows_path[3:].replace("\\", "/")
         return os.path.join(self.path, "drive_c", rest)
 
-    def call(self, args, timeout=WINE_CALL_TIMEOUT):
-        """Runs wine with args; returns (exit status, stdout text, stderr text).
+    def call(self, args, timeout=WINE_CALL_TIMEOUT, cwd=None):
+        """Runs wine with args (in the host folder cwd when given); returns
+        (exit status, stdout text, stderr text).
         Output goes through files, not pipes: Wine's services, started by
         the first call, inherit its handles and outlive it."""
         out_path = os.path.join(self.work, "wine.out")
@@ -112,7 +113,7 @@ class WinePrefix:
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             try:
                 status = subprocess.run(["wine"] + args, env=self.env, stdin=subprocess.DEVNULL,
-                                        stdout=out, stderr=err, timeout=timeout).returncode
+                                        stdout=out, stderr=err, timeout=timeout, cwd=cwd).returncode
             except subprocess.TimeoutExpired:
                 raise CaseFailure("wine %s did not end within %d s" % (" ".join(args), timeout))
         with open(out_path, "rb") as out, open(err_path, "rb") as err:
