@@ -20,6 +20,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "agent/log_errors.h"
 #include "agent/object_lock.h"
 #include "agent/strings.h"
@@ -121,24 +125,26 @@ char* PutPrefix(char* p, const char* tag, size_t tagLength) {
 }
 
 /*
- * Group commit. A writer that finds the file busy leaves its finished record
- * in the queue instead of waiting for its own turn at the file; the writer
- * that holds the file (the leader) writes every queued record with one write
- * and one flush under the object lock keyed by the lock token, then wakes
- * the writers whose records it wrote. Time stamps are taken under the
- * queue's mutex as a record joins the queue, and one leader at a time
- * writes the queue in order, so records stand in the file in time-stamp
- * order. Every call returns only once its record is written and flushed.
+ * Group commit with hand-off. A writer that finds the file busy leaves its
+ * finished record in the queue; when the file is free, one writer (the
+ * leader) takes the whole queue and writes it with one write and one flush
+ * under the object lock keyed by the lock token. A leader writes one batch
+ * and leaves: the writers whose records are still queued take over, so that
+ * the leader is back formatting its next record while the file is written.
+ * Time stamps are taken under the queue's mutex as a record joins the queue,
+ * and one leader at a time writes the queue in order, so records stand in
+ * the file in time-stamp order. Every call returns only once its record is
+ * written and flushed.
  */
 struct CommitQueue {
     std::mutex mutex;
-    std::condition_variable written;  // signalled when a leader leaves, its batch written
-    std::string pending;              // queued records, not yet taken by a leader
-    uint64_t queued = 0;              // number of the last record that joined
-    std::atomic<uint64_t> done{0};    // records up to this number are written
-    std::atomic<bool> leading{false}; // a leader is writing
-    int sleepers = 0;                 // writers waiting on the condition variable
-    std::string batch;                // the leader's batch; only the leader touches it
+    std::condition_variable turn;      // signalled when a leader leaves
+    std::string pending;               // queued records, not yet taken by a leader
+    uint64_t queued = 0;               // number of the last record that joined
+    std::atomic<uint64_t> done{0};     // records up to this number are written
+    std::atomic<bool> leading{false};  // a leader is writing
+    int sleepers = 0;                  // writers waiting on the condition variable
+    std::string batch;                 // the leader's batch; only the leader touches it
 };
 
 CommitQueue& Queue() {
@@ -147,17 +153,20 @@ CommitQueue& Queue() {
     return *queue;
 }
 
-// How often a queued writer looks for its record, yielding in between,
-// before it sleeps on the condition variable: a batch takes about as long as
-// a few yields.
-constexpr int kSpins = 100;
-// How many of those looks a queued writer lets pass with no leader before it
-// takes the lead itself. The writer that just left the lead usually comes
-// back with its next record within a few, and then writes both records with
-// one write; taking over at once would write them one by one.
-constexpr int kPatience = 5;
+// How often a queued writer looks whether its record is written or the
+// lead is free, pausing the processor briefly in between, before it sleeps
+// on the condition variable: about one write and flush.
+constexpr int kSpins = 200;
 // A batch that grew the leader's buffer beyond this gives the memory back.
 constexpr size_t kKeptBatchCapacity = 1u << 20;
+
+inline void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
 
 /* Writes the two pieces (the second may be empty) with one flush under the
  * object lock keyed by the lock token: a batch of queued records, or the
@@ -176,50 +185,15 @@ void WritePieces(const char* first, size_t firstLength, const char* second, size
     if (g_log.lockToken != nullptr) UnlockObject(token);
 }
 
-/* Waits, with the guard held on entry, until record number is written or no
- * leader is left. Returns true, with the guard held and the queue's leading
- * flag set, when this writer must lead; false, with the guard released, when
- * the record is written. */
-bool AwaitTurn(CommitQueue& q, std::unique_lock<std::mutex>& guard, uint64_t number) {
-    guard.unlock();
-    int patience = kPatience;
-    for (int i = 0; i < kSpins; ++i) {
-        if (q.done.load(std::memory_order_acquire) >= number) return false;
-        if (!q.leading.load(std::memory_order_acquire) && --patience == 0) break;
-        std::this_thread::yield();
-    }
-    guard.lock();
-    while (q.done.load(std::memory_order_relaxed) < number && q.leading.load(std::memory_order_relaxed)) {
-        ++q.sleepers;
-        q.written.wait(guard);
-        --q.sleepers;
-    }
-    if (q.done.load(std::memory_order_relaxed) >= number) {
-        guard.unlock();
-        return false;
-    }
-    q.leading.store(true, std::memory_order_relaxed);
-    return true;
-}
-
-/* The leader's work, with the guard held on entry: takes the whole queue
- * (record number among it) as one batch, writes it, then leaves the lead,
- * wakes the sleeping writers and releases the guard. */
-void Lead(CommitQueue& q, std::unique_lock<std::mutex>& guard, uint64_t number) {
-    while (q.done.load(std::memory_order_relaxed) < number) {
-        q.batch.swap(q.pending);
-        uint64_t last = q.queued;
-        guard.unlock();
-        WritePieces(q.batch.data(), q.batch.size(), nullptr, 0);
-        q.batch.clear();
-        if (q.batch.capacity() > kKeptBatchCapacity) std::string().swap(q.batch);
-        guard.lock();
-        q.done.store(last, std::memory_order_release);
-    }
+/* Leaves the lead, with the guard held on entry, once records up to last
+ * are written; wakes the sleeping writers (one of them takes over when
+ * records are queued) and releases the guard. */
+void LeaveLead(CommitQueue& q, std::unique_lock<std::mutex>& guard, uint64_t last) {
+    q.done.store(last, std::memory_order_release);
     q.leading.store(false, std::memory_order_release);
     bool wake = q.sleepers != 0;
     guard.unlock();
-    if (wake) q.written.notify_all();
+    if (wake) q.turn.notify_all();
 }
 
 /* Queues one formatted record and returns once it is written: the prefix
@@ -233,24 +207,45 @@ size_t CommitRecord(char* prefix, const char* tag, size_t tagLength, const char*
     uint64_t number = ++q.queued;
     if (!q.leading.load(std::memory_order_relaxed) && q.pending.empty()) {
         // Nobody writes and nothing waits, so every earlier record is
-        // written: lead with this record alone, straight from its buffers,
-        // then with whatever joined meanwhile.
+        // written: write this record alone, straight from its buffers.
         q.leading.store(true, std::memory_order_relaxed);
         guard.unlock();
         WritePieces(prefix, prefixLength, message, length);
         guard.lock();
-        q.done.store(number, std::memory_order_release);
-        Lead(q, guard, q.queued);
+        LeaveLead(q, guard, number);
         return prefixLength;
     }
     q.pending.append(prefix, prefixLength).append(message, length);
-    if (q.leading.load(std::memory_order_relaxed)) {
-        if (!AwaitTurn(q, guard, number)) return prefixLength;  // written by another leader
-    } else {
-        q.leading.store(true, std::memory_order_relaxed);
+    for (;;) {
+        if (!q.leading.load(std::memory_order_relaxed)) {
+            // The file is free and this record is still queued: lead with
+            // the whole queue.
+            q.leading.store(true, std::memory_order_relaxed);
+            q.batch.swap(q.pending);
+            uint64_t last = q.queued;
+            guard.unlock();
+            WritePieces(q.batch.data(), q.batch.size(), nullptr, 0);
+            q.batch.clear();
+            if (q.batch.capacity() > kKeptBatchCapacity) std::string().swap(q.batch);
+            guard.lock();
+            LeaveLead(q, guard, last);
+            return prefixLength;
+        }
+        // Another leader writes: look for a while, then sleep.
+        guard.unlock();
+        for (int i = 0; i < kSpins; ++i) {
+            if (q.done.load(std::memory_order_acquire) >= number) return prefixLength;
+            if (!q.leading.load(std::memory_order_acquire)) break;
+            PauseProcessor();
+        }
+        guard.lock();
+        while (q.done.load(std::memory_order_relaxed) < number && q.leading.load(std::memory_order_relaxed)) {
+            ++q.sleepers;
+            q.turn.wait(guard);
+            --q.sleepers;
+        }
+        if (q.done.load(std::memory_order_relaxed) >= number) return prefixLength;
     }
-    Lead(q, guard, number);
-    return prefixLength;
 }
 
 /* Writes one record: "[ stamp ] [ thread ] TAG message", when the level and
