@@ -37,8 +37,9 @@
  *
  * Thread-safety: SaveTable holds the criteria lock (datastore/criteria.h)
  * for the whole save, so saves never overlap each other or a criteria
- * selection; it calls the change listeners (through DeleteRowObject) with
- * that lock held, so a listener must not select by criteria. Loading and
+ * selection; it tells the change listeners (of the rows a saved delete
+ * removes) after it released that lock, so a listener may select by
+ * criteria. Loading and
  * unloading change gv_tableDataVect and are for start-up, shutdown or
  * callers that serialise them with every other use of the relvars.
  */

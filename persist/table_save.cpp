@@ -17,6 +17,7 @@
 
 #include "agent/log.h"
 #include "datastore/criteria.h"
+#include "datastore/notification.h"
 #include "datastore/relvar.h"
 #include "datastore/relvar_xml.h"
 #include "db/connection.h"
@@ -68,7 +69,9 @@ bool SaveTable(const char* tableName) {
     ReleaseDBConnection(connectionName);
 
     // Flags change only for rows whose statement is committed; the
-    // listeners (DeleteRowObject) run after the transaction.
+    // listeners (DeleteRowObject) run after the transaction, and after the
+    // criteria lock is released, so that a listener may select by criteria.
+    DeferNotifications();
     for (SaveStatement& p : pending) {
         if (p.written) {
             auto* row = static_cast<RowObject*>(p.row);
@@ -78,6 +81,7 @@ bool SaveTable(const char* tableName) {
         free(p.sql);
     }
     UnlockCriteria();
+    SendDeferredNotifications();
     return true;
 }
 

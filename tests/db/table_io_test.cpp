@@ -1,17 +1,20 @@
 // Loading relvars from the test databases and saving them back: the load
 // list and its look-up, whole tables and select statements, a column count
 // that differs from the definition, views, unloading; saving by row state,
-// a failed insert retried by the next save, a commit that fails, the save
-// list, and default data documents with rows of 60 tables.
+// a failed insert retried by the next save, a listener that selects by
+// criteria during a save, a commit that fails, the save list, and default
+// data documents with rows of 60 tables.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "datastore/notification.h"
 #include "persist/table_io.h"
 #include "tests/db/db_context.h"
 #include "tests/db/library_session.h"
@@ -268,6 +271,43 @@ TEST_P(TableIoTest, SavingWritesOnlyWhatChangedByRowState) {
     ASSERT_TRUE(SaveTable(items.c_str()));
     EXPECT_EQ(Count(LogText(), "Generated Insert Query"), 1u);
     EXPECT_FALSE(SaveTable("no_such_relvar"));
+}
+
+/* What a listener that selects by criteria heard: the removed row's id
+ * and state, and the ids with QTY above 0 in its table at that moment. */
+std::vector<std::string> g_heardBySelector;
+
+void SelectOnHearing(IMDSNotification* n, const char*) {
+    std::string seen = std::to_string(IntAt(n->row, 0)) + ":" + std::to_string(n->row->state) + " sees";
+    ResultData* result = SelectRows(n->tableName, "QTY > 0");
+    if (result == nullptr) {
+        seen += " nothing";
+    } else {
+        while (RowObject* row = GotoNextRowObject(result)) seen += " " + std::to_string(IntAt(row, 0));
+        FreeResultData(result);
+    }
+    g_heardBySelector.push_back(seen);
+}
+
+TEST_P(TableIoTest, AListenerOfASaveMaySelectByCriteria) {
+    std::string items = ItemTable("listened");
+    InsertItems(items, 1, 4);
+    ASSERT_TRUE(LoadTable(items.c_str()));
+    std::vector<RowObject*> rows = RowsOf(items);
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_TRUE(DeleteRowObject(items.c_str(), rows[1]));
+    ASSERT_TRUE(DeleteRowObject(items.c_str(), rows[3]));
+    std::vector<char*> tables = {const_cast<char*>(items.c_str()), nullptr};
+    g_heardBySelector.clear();
+    ASSERT_TRUE(AddNotificationListener(strdup("selector"), 0, SelectOnHearing, 1, tables.data()));
+    // The saved deletes remove their rows; the listener hears of each, in
+    // order, and sees the table as the save left it.
+    const bool saved = SaveTable(items.c_str());
+    RemoveNotificationListener("selector");
+    ASSERT_TRUE(saved) << LogText();
+    EXPECT_EQ(g_heardBySelector, (std::vector<std::string>{"2:8 sees 1 3", "4:8 sees 1 3"}));
+    EXPECT_EQ(DbIds(items), (std::vector<int>{1, 3}));
+    EXPECT_EQ(MemIds(items), (std::vector<int>{1, 3}));
 }
 
 TEST_P(TableIoTest, AFailedInsertStaysNewWhileTheOthersApplyAndTheNextSaveRetriesIt) {
