@@ -133,6 +133,15 @@ char** QueryColumnsOf(const SelectQuery* query, const TableDefn* defn, MemPool* 
     return names;
 }
 
+/* Appends text to key with a backslash before each '|' and backslash in it,
+ * so that an unescaped '|' in a key string stands only between its parts. */
+void AppendKeyPart(std::string* key, const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == kKeySeparator || *c == '\\') key->push_back('\\');
+        key->push_back(*c);
+    }
+}
+
 }  // namespace
 
 char* KeyStringFor(const RowUnit* row, const char* const* columnList, MemPool* pool) {
@@ -146,7 +155,8 @@ char* KeyStringFor(const RowUnit* row, const char* const* columnList, MemPool* p
         LogError("No Primary Keys mentioned for table %s. \n", row->tableName);
         return nullptr;
     }
-    std::string key = row->tableName;
+    std::string key;
+    AppendKeyPart(&key, row->tableName);
     for (int32_t k = 0; k < defn->constraints->primaryKeyCount; ++k) {
         const char* pk = defn->constraints->primaryKeyColumns[k];
         int32_t index = NameIndex(columnList, pk);
@@ -157,7 +167,8 @@ char* KeyStringFor(const RowUnit* row, const char* const* columnList, MemPool* p
             LogError("Cannot construct keystring.  No text form for column %s of table %s.\n", pk, row->tableName);
             return nullptr;
         }
-        key += text;
+        key.push_back(kKeySeparator);
+        AppendKeyPart(&key, text);
         free(text);
         if (key.size() > kMaxKeyStringLength) {
             LogError("Key string of table %s longer than %zu characters: row refused.\n", row->tableName,

@@ -4,9 +4,11 @@
  * A DataObject holds one RowCollection per table, each with the columns the
  * object keeps for that table and its rows (RowUnit) in insertion order.
  * Every row is registered once in the object's key table under its key
- * string: the table name followed by the text form of each primary key
- * value (datastore/column_value.h), without separator, at most
- * kMaxKeyStringLength characters. A row whose key is longer is refused
+ * string: the table name and the text form of each primary key value
+ * (datastore/column_value.h), each part after the first behind a '|'
+ * (kKeySeparator), with a backslash before each '|' and backslash inside a
+ * part, so distinct keys give distinct strings ("T|1|23" and "T|12|3"); at
+ * most kMaxKeyStringLength characters. A row whose key is longer is refused
  * (never cut, so two rows cannot share a cut key); a row whose key is
  * present already is a duplicate and refused.
  *
@@ -48,6 +50,8 @@ namespace orv {
 
 /* The longest key string (its buffer holds one byte more). */
 constexpr size_t kMaxKeyStringLength = 131;
+/* Stands between the parts of a key string (escaped inside a part). */
+constexpr char kKeySeparator = '|';
 /* Buckets of an object's key table. */
 constexpr uint32_t kKeyTableBuckets = 100;
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "agent/log.h"
 #include "agent/strings.h"
@@ -45,6 +47,31 @@ bool EventFits(uint8_t eventType, uint8_t state) {
         if (state == (eventType | extra)) return true;
     }
     return false;
+}
+
+/* The deferral depth of this thread and its kept notifications (a heap
+ * vector while the depth is above 0). */
+thread_local int t_deferDepth = 0;
+thread_local std::vector<IMDSNotification*>* t_deferred = nullptr;
+
+/* Tells the listeners of the notification's table whose event type fits
+ * the state of its row. */
+void Deliver(IMDSNotification* notification) {
+    const char* tableName = notification->tableName;
+    const uint8_t state = notification->row->state;
+    for (VectorNode* node = g_listeners != nullptr ? ElementAt(g_listeners, 0) : nullptr; node != nullptr;
+         node = node->next) {
+        auto* listener = static_cast<NotificationListener*>(node->element);
+        if (!listener->enabled) {
+            LogDebug("Listener %s  disabled\n", listener->name);
+        } else if (!IsListContains(listener->tables, tableName)) {
+            LogDebug("Listener not registered for %s table\n", tableName);
+        } else if (EventFits(listener->eventType, state)) {
+            if (listener->callback != nullptr) listener->callback(notification, listener->name);
+        } else {
+            LogDebug("Listener not registered for Eventype %d\n", state);
+        }
+    }
 }
 
 }  // namespace
@@ -155,19 +182,33 @@ void SendNotification(const RowObject* row, const char* tableName) {
     if (g_listeners == nullptr || g_listeners->count == 0 || row == nullptr) return;
     IMDSNotification* notification = CreateIMDSNotification(row, tableName);
     if (notification == nullptr) return;
-    for (VectorNode* node = ElementAt(g_listeners, 0); node != nullptr; node = node->next) {
-        auto* listener = static_cast<NotificationListener*>(node->element);
-        if (!listener->enabled) {
-            LogDebug("Listener %s  disabled\n", listener->name);
-        } else if (!IsListContains(listener->tables, tableName)) {
-            LogDebug("Listener not registered for %s table\n", tableName);
-        } else if (EventFits(listener->eventType, row->state)) {
-            if (listener->callback != nullptr) listener->callback(notification, listener->name);
-        } else {
-            LogDebug("Listener not registered for Eventype %d\n", row->state);
+    if (t_deferDepth > 0) {
+        if (t_deferred != nullptr) {
+            t_deferred->push_back(notification);
+            return;
         }
+        LogError("Notification for table %s lost: no memory to keep it until the lock is released.\n", tableName);
+        FreeIMDSNotification(notification);
+        return;
     }
+    Deliver(notification);
     FreeIMDSNotification(notification);
+}
+
+void DeferNotifications() {
+    if (t_deferDepth++ == 0) t_deferred = new (std::nothrow) std::vector<IMDSNotification*>();
+}
+
+void SendDeferredNotifications() {
+    if (t_deferDepth == 0 || --t_deferDepth > 0) return;
+    std::vector<IMDSNotification*>* kept = t_deferred;
+    t_deferred = nullptr;  // a listener's own changes are sent at once
+    if (kept == nullptr) return;
+    for (IMDSNotification* notification : *kept) {
+        Deliver(notification);
+        FreeIMDSNotification(notification);
+    }
+    delete kept;
 }
 
 void DeInitNotification() {

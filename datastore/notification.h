@@ -3,8 +3,14 @@
  * modified or removed in the in-memory table store, synchronously on the
  * changing thread, with a copy of the row.
  *
+ * A thread that changes rows while it holds a lock that a listener may want
+ * (the criteria lock) defers its notifications: each change is still copied
+ * when it happens, and the copies are sent, in order, once the thread has
+ * released the lock (DeferNotifications, SendDeferredNotifications).
+ *
  * Thread-safety: the listener list has no lock of its own; listeners are
- * added and removed while no changes are being made.
+ * added and removed while no changes are being made. Deferred notifications
+ * belong to the thread that deferred them.
  */
 #ifndef ORV_DATASTORE_NOTIFICATION_H
 #define ORV_DATASTORE_NOTIFICATION_H
@@ -54,6 +60,16 @@ uint8_t RemoveNotificationListener(const char* name);
 /* Tells every enabled listener of the table whose event type fits the
  * row's state flags. */
 void SendNotification(const RowObject* row, const char* tableName);
+
+/* From now on this thread's notifications are copied and kept instead of
+ * sent, until SendDeferredNotifications. Calls nest: only the outermost
+ * pair sends. */
+void DeferNotifications();
+
+/* Ends one DeferNotifications; the outermost sends the kept notifications
+ * in the order of their changes, to the listeners enabled then, and frees
+ * them. Call it after releasing the lock that made the deferral needed. */
+void SendDeferredNotifications();
 
 void DeInitNotification();
 

@@ -483,6 +483,9 @@ uint8_t DeleteRowObjectByCriteria(const char* tableName, const char* criteria) {
         return 0;
     }
     ResolveCriteriaColumns(columns, tree);
+    // A listener may select by criteria: it hears of the removed rows once
+    // the lock is released.
+    DeferNotifications();
     RowObject* prev = nullptr;
     RowObject* row = relvar->firstRow;
     while (row != nullptr) {
@@ -498,6 +501,7 @@ uint8_t DeleteRowObjectByCriteria(const char* tableName, const char* criteria) {
     }
     FreeCriteria(tree);
     UnlockCriteria();
+    SendDeferredNotifications();
     return 1;
 }
 

@@ -126,6 +126,8 @@ uint8_t UpdateRowObject(const char* tableName, RowObject* row, const char* colum
 /* A stored row is only marked deleted; any other row is unlinked, the
  * listeners are told and the row is freed. */
 uint8_t DeleteRowObject(const char* tableName, RowObject* row);
+/* Deletes the rows that match the criteria as DeleteRowObject does; the
+ * listeners are told after the criteria lock is released. */
 uint8_t DeleteRowObjectByCriteria(const char* tableName, const char* criteria);
 uint8_t DeleteAllTableRowObjects(const char* tableName);
 

@@ -588,6 +588,15 @@ void* IntegerCellInto(const void* data, int32_t length, uint8_t from, const Colu
 
 }  // namespace
 
+const char* MissingDefinitionColumn(const ResultSet* set, const TableDefn* defn) {
+    if (set == nullptr || defn == nullptr || defn->columns == nullptr) return nullptr;
+    for (VectorNode* node = ElementAt(defn->columns, 0); node != nullptr; node = node->next) {
+        auto* column = static_cast<ColumnDefnEntry*>(node->element);
+        if (GetResultSetColumnIndex(set, column->name) < 0) return column->name;
+    }
+    return nullptr;
+}
+
 RowObject* ResultSetRowToRowObject(ResultSet* set, const char* tableName) {
     TableDefn* defn = GetTableDefn(tableName);
     if (set == nullptr || set->cursor == nullptr || defn == nullptr || defn->columns == nullptr) return nullptr;

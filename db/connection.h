@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "datastore/row_object.h"
+#include "datastore/table_defn.h"
 #include "db/connparams.h"
 #include "db/provider.h"
 #include "db/result_set.h"
@@ -96,6 +97,11 @@ bool CreateDB(const char* databaseName);
  * the column, never wrapped. Null when the table is unknown, there is no
  * current row, or memory runs out. */
 RowObject* ResultSetRowToRowObject(ResultSet* set, const char* tableName);
+
+/* The name of the first column of the definition that the set has no
+ * column of (compared without regard to case), or null when the set has
+ * every one: a table loaded from that set would hold NULLs there. */
+const char* MissingDefinitionColumn(const ResultSet* set, const TableDefn* defn);
 
 }  // namespace orv
 

@@ -12,6 +12,7 @@
 #include "agent/log.h"
 #include "agent/strings.h"
 #include "db/word_reader.h"
+#include "util/wipe.h"
 
 namespace orv {
 
@@ -71,12 +72,9 @@ void FreeConnParams(ConnParams* params) {
     free(params->extraText);
     free(params->dsnName);
     free(params->userName);
-    if (params->password != nullptr) {
-        memset(params->password, 0, strlen(params->password));
-        free(params->password);
-    }
+    WipeAndFree(params->password);
     free(params->connectionName);
-    free(params->connString);
+    WipeAndFree(params->connString);  // it may hold a password
     free(params->providerName);
     free(params->dialectName);
     free(params);
@@ -176,8 +174,8 @@ bool LoadConnParamsEntryFromFile(const char* path) {
                                               words[4].c_str(), words[6].c_str(), useConnString, connString,
                                               words[7].c_str(), words[8].c_str());
         if (params != nullptr && !AddConnParams(params)) FreeConnParams(params);
-        for (std::string& word : words) std::fill(word.begin(), word.end(), '\0');
-        std::fill(rest.begin(), rest.end(), '\0');
+        for (std::string& word : words) WipeString(&word);
+        WipeString(&rest);
     }
     fclose(file);
     return true;
@@ -186,22 +184,41 @@ bool LoadConnParamsEntryFromFile(const char* path) {
 char* MaskConnectionString(const char* text) {
     if (text == nullptr) return nullptr;
     std::string out;
+    out.reserve(strlen(text) + 8);
     const char* p = text;
     while (*p) {
-        const char* end = strchr(p, ';');
-        size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
-        std::string part(p, n);
-        size_t eq = part.find('=');
-        std::string key = eq == std::string::npos ? part : part.substr(0, eq);
+        // attribute -> key "=" value; value -> "{" braced "}" rest | plain;
+        // a braced value ends at a "}" that is not doubled, and may hold ";".
+        const char* keyStart = p;
+        while (*p && *p != '=' && *p != ';') ++p;
+        if (*p != '=') {  // no attribute: kept as it is
+            out.append(keyStart, static_cast<size_t>(p - keyStart));
+            if (*p == ';') out += *p++;
+            continue;
+        }
+        std::string key(keyStart, static_cast<size_t>(p - keyStart));
         while (!key.empty() && key.front() == ' ') key.erase(0, 1);
         while (!key.empty() && key.back() == ' ') key.pop_back();
-        if (eq != std::string::npos && (strcasecmp(key.c_str(), "PWD") == 0 || strcasecmp(key.c_str(), "PASSWORD") == 0)) {
-            part = part.substr(0, eq + 1) + "****";
+        const char* valueStart = ++p;
+        while (*p == ' ') ++p;
+        if (*p == '{') {
+            for (++p; *p; ++p) {
+                if (*p != '}') continue;
+                if (p[1] != '}') {
+                    ++p;
+                    break;
+                }
+                ++p;  // a doubled "}" stands for one inside the value
+            }
         }
-        out += part;
-        if (end == nullptr) break;
-        out += ';';
-        p = end + 1;
+        while (*p && *p != ';') ++p;
+        out.append(keyStart, static_cast<size_t>(valueStart - keyStart));
+        if (strcasecmp(key.c_str(), "PWD") == 0 || strcasecmp(key.c_str(), "PASSWORD") == 0) {
+            out += "****";
+        } else {
+            out.append(valueStart, static_cast<size_t>(p - valueStart));
+        }
+        if (*p == ';') out += *p++;
     }
     char* copy = nullptr;
     return DuplicateString(&copy, out.c_str()) == kDupOk ? copy : nullptr;

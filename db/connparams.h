@@ -60,8 +60,11 @@ const char* GetDefaultConnectionName();
 const char* GetProviderNameOfConnection(const char* connectionName);
 const char* GetDialectNameOfConnection(const char* connectionName);
 
-/* The text of a connection string with the value of every PWD= (any case)
- * replaced by "****", for messages. */
+/* The text of a connection string with the value of every PWD or PASSWORD
+ * attribute (any case, blanks around the key allowed) replaced by "****",
+ * for messages; a braced value ("PWD={a;b}", "PWD={a}}b}": "}" doubled
+ * inside) is replaced whole, up to its closing brace and the next ";". The
+ * rest of the text is kept as it is. Null when memory runs out. */
 char* MaskConnectionString(const char* text);
 
 }  // namespace orv

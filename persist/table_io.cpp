@@ -90,6 +90,32 @@ bool AddResultRows(ResultSet* set, const char* dialect, const TableDefn* defn, c
     return ok;
 }
 
+/* True when the set has a column of each of the definition's columns (by
+ * name); otherwise logs the first missing one at ERROR and frees the set,
+ * so that no relvar is filled with NULLs in its place. */
+bool HasEveryColumn(ResultSet* set, const TableDefn* defn, const char* relvarName) {
+    const char* missing = MissingDefinitionColumn(set, defn);
+    if (missing == nullptr) return true;
+    LogError("Column %s of table %s is not in the result of the select statement: %s is not loaded.\n", missing,
+             defn->name, relvarName);
+    FreeResultSet(set);
+    return false;
+}
+
+/* Creates the relvar and fills it with the set's rows (freeing the set);
+ * a relvar whose rows do not all convert is removed again, so that a later
+ * load can make it afresh. */
+bool FillNewRelvar(ResultSet* set, const char* dialect, const TableDefn* defn) {
+    if (!CreateTable(defn->name)) {
+        LogError("CreateTable Failed \n");
+        FreeResultSet(set);
+        return false;
+    }
+    if (AddResultRows(set, dialect, defn, defn->name)) return true;
+    UnLoadTable(defn->name);
+    return false;
+}
+
 /* The definition of a table whose name can be written into a statement,
  * or null after "Error in getting Table Definition for %s\n". */
 TableDefn* DefinitionFor(const char* tableName) {
@@ -169,12 +195,8 @@ bool LoadTable(const char* tableName) {
         FreeResultSet(set);
         return false;
     }
-    if (!CreateTable(defn->name)) {
-        LogError("CreateTable Failed \n");
-        FreeResultSet(set);
-        return false;
-    }
-    return AddResultRows(set, dialect, defn, defn->name);
+    if (!HasEveryColumn(set, defn, defn->name)) return false;
+    return FillNewRelvar(set, dialect, defn);
 }
 
 bool LoadTableByQuery(const char* tableName, const char* selectStatement) {
@@ -191,14 +213,13 @@ bool LoadTableByQuery(const char* tableName, const char* selectStatement) {
     bool ran = false;
     ResultSet* set = QueryFor(defn->name, selectStatement, &dialect, &ran);
     if (!ran) return false;
-    if (set == nullptr) LogError("Error in executing select query \n");
-    if (!CreateTable(defn->name)) {
-        LogError("CreateTable Failed \n");
-        FreeResultSet(set);
+    if (set == nullptr) {
+        // No relvar is made: a later load of the table starts afresh.
+        LogError("Error in executing select query \n");
         return false;
     }
-    if (set == nullptr) return false;
-    return AddResultRows(set, dialect, defn, defn->name);
+    if (!HasEveryColumn(set, defn, defn->name)) return false;
+    return FillNewRelvar(set, dialect, defn);
 }
 
 bool LoadViewByQuery(const char* viewName, const char* tableName, const char* selectStatement) {
@@ -218,6 +239,7 @@ bool LoadViewByQuery(const char* viewName, const char* tableName, const char* se
         FreeResultSet(set);
         return false;
     }
+    if (!HasEveryColumn(set, defn, viewName)) return false;
     Vector* columns = NewVector();
     auto** names = static_cast<char**>(calloc(1, sizeof(char*)));
     bool ok = columns != nullptr && names != nullptr && DuplicateString(&names[0], defn->name) == kDupOk;

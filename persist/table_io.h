@@ -41,8 +41,9 @@
  *
  * Thread-safety: SaveTable holds the criteria lock (datastore/criteria.h)
  * for the whole save, so saves never overlap each other or a criteria
- * selection; it calls the change listeners (through DeleteRowObject) with
- * that lock held, so a listener must not select by criteria. Loading and
+ * selection; it tells the change listeners (of the rows a saved delete
+ * removes) after it released that lock, so a listener may select by
+ * criteria. Loading and
  * unloading change gv_tableDataVect and are for start-up, shutdown or
  * callers that serialise them with every other use of the relvars.
  */
@@ -64,16 +65,23 @@ bool LoadAllTablesFromFile(const char* path);
 /* Loads the whole table into a new relvar of the definition's name. False
  * when the table has no definition (or its name is no plain identifier),
  * the query fails, the database's column count differs from the
- * definition's, the relvar exists, or a row does not convert. */
+ * definition's, a column of the definition is missing from the result (by
+ * name: "Column %s of table %s is not in the result of the select
+ * statement: %s is not loaded.\n" at ERROR), the relvar exists, or a row
+ * does not convert (the new relvar is then removed again). */
 bool LoadTable(const char* tableName);
 
 /* Loads the rows of a select statement into a new relvar of the table;
- * columns are matched to the definition by name. A failed query leaves the
- * relvar empty and gives false. */
+ * columns are matched to the definition by name, and each column of the
+ * definition must be in the result (a renamed column or an alias gives
+ * the ERROR record above and false, never a relvar of NULLs). A failed
+ * query, a missing column or a row that does not convert leaves no relvar
+ * behind, so the load can be tried again. */
 bool LoadTableByQuery(const char* tableName, const char* selectStatement);
 
 /* A custom view named viewName over every column of tableName, filled with
- * the rows of the statement (run on the table's data source). */
+ * the rows of the statement (run on the table's data source); each column
+ * of the table must be in the result, as for LoadTableByQuery. */
 bool LoadViewByQuery(const char* viewName, const char* tableName, const char* selectStatement);
 
 /* Removes the relvar from gv_tableDataVect and frees it; false if there is

@@ -19,6 +19,7 @@
 
 #include "agent/log.h"
 #include "datastore/criteria.h"
+#include "datastore/notification.h"
 #include "datastore/relvar.h"
 #include "datastore/relvar_xml.h"
 #include "db/connection.h"
@@ -100,7 +101,8 @@ bool RunGroup(SaveGroup* g, const char* caller, SaveReport* report) {
     const bool ok = connection != nullptr && failed == 0;
     const std::string reason = failed > 0 ? BatchReason(end, g->connectionName, failed) : std::string();
     // Flags change only for rows whose statement is committed; the
-    // listeners (DeleteRowObject) run after the transaction.
+    // listeners (DeleteRowObject) are told after the transaction (and,
+    // deferred by SaveRelvars, after the criteria lock is released).
     for (size_t i = 0; i < g->statements.size(); ++i) {
         SaveStatement& p = g->statements[i];
         TableData* owner = g->owners[i];
@@ -134,6 +136,9 @@ bool SaveRelvars(const std::vector<TableData*>& relvars, bool parentsFirst, cons
         for (size_t i : ParentsFirstOrder(names)) ordered.push_back(relvars[i]);
     }
     LockCriteria();
+    // A listener may select by criteria: it is told once the lock is
+    // released.
+    DeferNotifications();
     std::vector<SaveGroup> groups;
     for (TableData* relvar : ordered) {
         DataSourceMapEntry* entry = GetDataSourceMapEntry(relvar->name);
@@ -172,6 +177,7 @@ bool SaveRelvars(const std::vector<TableData*>& relvars, bool parentsFirst, cons
     }
     for (SaveGroup& g : groups) ok = RunGroup(&g, caller, report) && ok;
     UnlockCriteria();
+    SendDeferredNotifications();
     return ok;
 }
 

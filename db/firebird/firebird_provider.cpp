@@ -29,6 +29,7 @@
 #include "db/blob_chunks.h"
 #include "db/connparams.h"
 #include "db/firebird/firebird_internal.h"
+#include "util/wipe.h"
 
 namespace orv {
 namespace firebird {
@@ -266,10 +267,7 @@ bool AppendParameter(std::string* block, char kind, const char* value) {
 
 void FreeFbConnection(FbConnection* handle) {
     if (handle == nullptr) return;
-    if (handle->secret != nullptr) {
-        memset(handle->secret, 0, strlen(handle->secret));
-        free(handle->secret);
-    }
+    WipeAndFree(handle->secret);
     free(handle->database);
     free(handle->user);
     free(handle);
@@ -311,11 +309,11 @@ DBConnection* FirebirdConnect(const ConnParams* params) {
                                      static_cast<short>(block.size()), block.data()) != 0) {
         LogError("Connecting to Firebird database %s failed\n", database);
         ReportStatus(nullptr, status, handle->secret);
-        memset(block.data(), 0, block.size());
+        WipeBytes(block.data(), block.size());
         FreeFbConnection(handle);
         return nullptr;
     }
-    memset(block.data(), 0, block.size());
+    WipeBytes(block.data(), block.size());
     DBConnection* connection = CreateDBConnectionRecord(handle, params->connectionName);
     if (connection == nullptr) {
         LogError("Unable to allocate memory\n");
@@ -426,7 +424,7 @@ uint8_t CreateDatabase(FbConnection* handle, const std::string& path) {
     isc_tr_handle none = 0;
     const bool ok =
         Client().isc_dsql_execute_immediate(status, &created, &none, 0, sql.c_str(), SQL_DIALECT_V6, nullptr) == 0;
-    memset(sql.data(), 0, sql.size());  // it holds the password
+    WipeBytes(sql.data(), sql.size());  // it holds the password
     if (!ok) {
         LogError("Creating Firebird database %s failed\n", path.c_str());
         ReportStatus(nullptr, status, handle->secret);

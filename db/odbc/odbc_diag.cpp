@@ -15,6 +15,7 @@
 #include "agent/strings.h"
 #include "db/connparams.h"
 #include "db/odbc/odbc_internal.h"
+#include "util/wipe.h"
 
 namespace orv {
 namespace odbc {
@@ -116,11 +117,14 @@ char* ScrubText(const char* text, const char* secret) {
         if (braced != secret) ReplaceAll(&out, braced);
         ReplaceAll(&out, secret);
     }
-    if (HoldsWordAnyCase(out.c_str(), "PWD=") || HoldsWordAnyCase(out.c_str(), "PASSWORD=")) {
-        return MaskConnectionString(out.c_str());
-    }
     char* copy = nullptr;
-    return DuplicateString(&copy, out.c_str()) == kDupOk ? copy : nullptr;
+    if (HoldsWordAnyCase(out.c_str(), "PWD") || HoldsWordAnyCase(out.c_str(), "PASSWORD")) {
+        copy = MaskConnectionString(out.c_str());
+    } else if (DuplicateString(&copy, out.c_str()) != kDupOk) {
+        copy = nullptr;
+    }
+    WipeString(&out);  // it held the text before scrubbing
+    return copy;
 }
 
 namespace {

@@ -21,7 +21,7 @@ namespace orv::odbc {
 /* The provider handle of a connection: its own environment and connection
  * handle (an environment is never shared between connections), and the
  * password it was opened with, kept only to scrub it out of driver
- * messages. */
+ * messages and wiped when the handle is freed. */
 struct OdbcConnection {
     SQLHENV env;
     SQLHDBC dbc;

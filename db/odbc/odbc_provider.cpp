@@ -30,6 +30,7 @@
 #include "db/blob_chunks.h"
 #include "db/connparams.h"
 #include "db/odbc/odbc_internal.h"
+#include "util/wipe.h"
 
 namespace orv {
 namespace odbc {
@@ -63,10 +64,15 @@ bool AppendAttribute(ByteBuffer* out, const char* key, const char* value) {
  * "DSN=d;UID=u;PWD=p;" with "UID=u" and "PWD=p" each left out when absent
  * (the ";" after it stays). The driver keyword is not added: a "Driver=" beside "DSN=" makes
  * MariaDB's driver ignore the data source's settings. Null when memory runs
- * out. */
+ * out. It holds the password: wipe it (WipeAndFree). */
 char* BuildConnectionString(const ConnParams* params) {
     ByteBuffer out;
-    bool ok = true;
+    // Room for the whole text at once (a braced value at most doubles), so
+    // that no grown copy of the password is left behind in freed memory.
+    const auto textLength = [](const char* t) { return t != nullptr ? strlen(t) : 0; };
+    size_t room = textLength(params->connString) + 32 + 2 * textLength(params->dsnName) +
+                  2 * textLength(params->userName) + 2 * textLength(params->password);
+    bool ok = Reserve(&out, room);
     if (params->useConnString) {
         ok = AppendText(&out, params->connString ? params->connString : "");
     } else {
@@ -77,6 +83,7 @@ char* BuildConnectionString(const ConnParams* params) {
         ok = ok && AppendText(&out, ";");
     }
     if (!ok) {
+        WipeBytes(out.data, out.size);
         Release(&out);
         return nullptr;
     }
@@ -88,6 +95,9 @@ char* BuildConnectionString(const ConnParams* params) {
  * memory runs out. */
 char* ExtractPassword(const char* text) {
     if (text == nullptr) return nullptr;
+    std::string value;
+    value.reserve(strlen(text));  // never grown: no copy of it left behind
+    char* found = nullptr;
     const char* p = text;
     while (*p) {
         while (*p == ' ' || *p == ';') ++p;
@@ -97,7 +107,8 @@ char* ExtractPassword(const char* text) {
         std::string key(keyStart, static_cast<size_t>(p - keyStart));
         while (!key.empty() && key.back() == ' ') key.pop_back();
         ++p;
-        std::string value;
+        value.clear();
+        while (*p == ' ') ++p;
         if (*p == '{') {
             for (++p; *p; ++p) {
                 if (*p == '}') {
@@ -114,18 +125,19 @@ char* ExtractPassword(const char* text) {
             while (*p && *p != ';') value += *p++;
         }
         if (strcasecmp(key.c_str(), "PWD") == 0 || strcasecmp(key.c_str(), "PASSWORD") == 0) {
-            char* copy = nullptr;
-            return DuplicateString(&copy, value.c_str()) == kDupOk ? copy : nullptr;
+            if (DuplicateString(&found, value.c_str()) != kDupOk) found = nullptr;
+            break;
         }
     }
-    return nullptr;
+    WipeString(&value);
+    return found;
 }
 
 void FreeOdbcConnection(OdbcConnection* handle) {
     if (handle == nullptr) return;
     if (handle->dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, handle->dbc);
     if (handle->env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, handle->env);
-    free(handle->secret);
+    WipeAndFree(handle->secret);
     free(handle);
 }
 
@@ -171,7 +183,7 @@ DBConnection* ODBCConnect(const ConnParams* params) {
     }
     if (text == nullptr || !secretOk) {
         LogError("Unable to allocate memory\n");
-        free(text);
+        WipeAndFree(text);
         FreeOdbcConnection(handle);
         return nullptr;
     }
@@ -187,11 +199,11 @@ DBConnection* ODBCConnect(const ConnParams* params) {
         char* shown = ScrubText(text, handle->secret);
         LogError("Connection string: %s\n", shown ? shown : "");
         free(shown);
-        free(text);
+        WipeAndFree(text);
         FreeOdbcConnection(handle);
         return nullptr;
     }
-    free(text);
+    WipeAndFree(text);
     DBConnection* connection = CreateDBConnectionRecord(handle, params->connectionName);
     if (connection == nullptr) {
         LogError("Unable to allocate memory\n");

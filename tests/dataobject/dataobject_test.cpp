@@ -34,20 +34,56 @@ TEST_P(DataObjectDbTest, TwoRowsWithOneKeyAndKeysBeyondTheBoundAreRefused) {
     DataObject* o = Empty({p_});
     EXPECT_TRUE(Insert(o, p_, {"1", "first"}));
     EXPECT_FALSE(Insert(o, p_, {"1", "second"}));
-    EXPECT_TRUE(Logged("Row with keyStr " + p_ + "1 already exists.\n"));
+    EXPECT_TRUE(Logged("Row with keyStr " + p_ + "|1 already exists.\n"));
     EXPECT_EQ(Ints(o, p_, 0), (std::vector<int>{1}));
     EXPECT_EQ(States(o, p_), (std::vector<int>{kRowNew}));
 
-    // A text key: 131 characters with the table name are held, one more is
-    // refused and nothing is cut to collide with the held key.
+    // A text key: 131 characters with the table name and the separator are
+    // held, one more is refused and nothing is cut to collide with the held key.
     std::string t = Define("longkey", {{"K", ORV_SQL_CHAR, 200}, {"V", ORV_SQL_INT}}, {}, false);
     DataObject* k = Empty({t});
-    std::string fits(kMaxKeyStringLength - t.size(), 'x');
+    std::string fits(kMaxKeyStringLength - t.size() - 1, 'x');
     std::string over = fits + "y";
     EXPECT_TRUE(Insert(k, t, {fits.c_str(), "1"}));
     EXPECT_FALSE(Insert(k, t, {over.c_str(), "2"}));
     EXPECT_TRUE(Logged("Key string of table " + t + " longer than 131 characters: row refused.\n"));
     EXPECT_EQ(Ints(k, t, 1), (std::vector<int>{1}));
+}
+
+TEST_P(DataObjectDbTest, DistinctCompositeKeysAreDistinctRows) {
+    // Keys of two columns whose texts run together the same way, also
+    // through the separator and its escape inside a text.
+    std::string t = Define("twokey", {{"A", ORV_SQL_CHAR, 200}, {"B", ORV_SQL_CHAR, 200}, {"V", ORV_SQL_INT}}, {}, false);
+    ConstraintDefn* constraints = GetTableDefn(t.c_str())->constraints;
+    char** pk = static_cast<char**>(realloc(constraints->primaryKeyColumns, 2 * sizeof(char*)));
+    ASSERT_NE(pk, nullptr);
+    pk[1] = strdup("B");
+    constraints->primaryKeyColumns = pk;
+    constraints->primaryKeyCount = 2;
+    DataObject* o = Empty({t});
+    EXPECT_TRUE(Insert(o, t, {"1", "23", "1"}));
+    EXPECT_TRUE(Insert(o, t, {"12", "3", "2"}));
+    EXPECT_TRUE(Insert(o, t, {"1|2", "3", "3"}));
+    EXPECT_TRUE(Insert(o, t, {"1", "2|3", "4"}));
+    EXPECT_TRUE(Insert(o, t, {"1\\", "|3", "5"}));
+    EXPECT_TRUE(Insert(o, t, {"1\\|", "3", "6"}));
+    EXPECT_FALSE(Insert(o, t, {"12", "3", "7"}));
+    EXPECT_TRUE(Logged("Row with keyStr " + t + "|12|3 already exists.\n"));
+    EXPECT_EQ(Ints(o, t, 2), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    // Each row is found again by its own key.
+    RowCollection* c = GetRowCollection(t.c_str(), o);
+    for (RowUnit* r = c->firstRow; r != nullptr; r = r->next) EXPECT_EQ(FindRowUnit(r, o), r);
+
+    // The bound counts the separators: a key of two texts that is one
+    // character too long with them is refused.
+    std::string half((kMaxKeyStringLength - t.size()) / 2, 'x');
+    std::string first = half;
+    std::string second(kMaxKeyStringLength - t.size() - 2 - first.size(), 'y');
+    EXPECT_TRUE(Insert(o, t, {first.c_str(), second.c_str(), "8"}));
+    second += "y";
+    EXPECT_FALSE(Insert(o, t, {first.c_str(), second.c_str(), "9"}));
+    EXPECT_TRUE(Logged("Key string of table " + t + " longer than 131 characters: row refused.\n"));
+    EXPECT_EQ(Ints(o, t, 2).back(), 8);
 }
 
 TEST_P(DataObjectDbTest, AJoinRepeatingAParentGivesOneParentRow) {
@@ -307,7 +343,7 @@ TEST_P(DataObjectDbTest, MergeAndCloneCarryRowsByState) {
     EXPECT_STREQ(static_cast<const char*>(updated->values[1]), "s");
     EXPECT_STREQ(static_cast<const char*>(GetNthRowUnit(1, p_.c_str(), target)->values[1]), "t");
     EXPECT_STREQ(static_cast<const char*>(GetNthRowUnit(4, p_.c_str(), target)->values[1]), "t");
-    EXPECT_TRUE(Logged("Cannot Insert Row with keystring " + p_ + "4.  Row already exists."));
+    EXPECT_TRUE(Logged("Cannot Insert Row with keystring " + p_ + "|4.  Row already exists."));
     // The table the target lacked: every row but state 10, each state kept.
     EXPECT_EQ(Ints(target, g_, 0), (std::vector<int>{100, 102, 103}));
     EXPECT_EQ(States(target, g_), (std::vector<int>{1, 9, 6}));

@@ -1,5 +1,6 @@
 // Change listeners: event types against row states, table lists, names,
-// disabling and removal, and the copy of the row they are given.
+// disabling and removal, the copy of the row they are given, and listeners
+// that select by criteria while rows are deleted by criteria.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -107,6 +108,59 @@ TEST_F(NotificationTest, NamesTablesAndDisabling) {
     EXPECT_EQ(Heard("Watcher").size(), 1u);
     EXPECT_TRUE(RemoveNotificationListener("WATCHER"));
     EXPECT_FALSE(RemoveNotificationListener("Watcher"));
+}
+
+/* What a listener that selects by criteria saw: the heard row and the
+ * names of the People rows older than 20 at that moment. */
+std::vector<std::string> g_selected;
+
+void SelectOnHearing(IMDSNotification* n, const char*) {
+    ResultData* result = SelectRows("People", "AGE > 20");
+    std::string seen = std::string(static_cast<char*>(n->row->values[1])) + ":" + std::to_string(n->row->state) + " sees";
+    if (result == nullptr) {
+        seen += " nothing";
+    } else {
+        while (RowObject* row = GotoNextRowObject(result)) seen += std::string(" ") + static_cast<char*>(row->values[1]);
+        FreeResultData(result);
+    }
+    g_selected.push_back(seen);
+}
+
+TEST_F(NotificationTest, AListenerOfADeleteByCriteriaMaySelectByCriteria) {
+    static char* tables[] = {const_cast<char*>("People"), nullptr};
+    ASSERT_TRUE(AddNotificationListener(strdup("selects"), 0, SelectOnHearing, 1, tables));
+    Listen("all", 0);
+    Add({"1", "ann", "30"});
+    Add({"2", "bob", "10"});
+    Add({"3", "cid", "40"});
+    Add({"4", "dan", "50"})->state = kRowStored;
+    g_heard.clear();
+    g_selected.clear();
+    // The new rows that match go at once, the stored one is only marked;
+    // the listeners hear of each removed row, in order, with its content,
+    // and see the table as the delete left it.
+    ASSERT_TRUE(DeleteRowObjectByCriteria("People", "AGE >= 30"));
+    EXPECT_EQ(Heard("all"), (std::vector<std::string>{"ann:2", "cid:2"}));
+    EXPECT_EQ(g_selected, (std::vector<std::string>{"ann:2 sees dan", "cid:2 sees dan"}));
+    g_selected.clear();
+    // Outside a delete by criteria a listener's select still runs.
+    Add({"5", "eve", "60"});
+    EXPECT_EQ(g_selected, (std::vector<std::string>{"eve:2 sees dan eve"}));
+}
+
+TEST_F(NotificationTest, DeferredNotificationsNestAndGoInOrder) {
+    Listen("all", 0);
+    DeferNotifications();
+    Add({"1", "ann"});
+    DeferNotifications();
+    Add({"2", "bob"});
+    SendDeferredNotifications();  // the inner end sends nothing
+    EXPECT_TRUE(g_heard.empty());
+    SendDeferredNotifications();
+    EXPECT_EQ(Heard("all"), (std::vector<std::string>{"ann:2", "bob:2"}));
+    SendDeferredNotifications();  // one end too many does nothing
+    Add({"3", "cid"});
+    EXPECT_EQ(Heard("all").size(), 3u);
 }
 
 TEST_F(NotificationTest, TheRowIsACopy) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "datastore/velkra_root.h"
 #include "db/connparams.h"
@@ -129,9 +130,27 @@ TEST_F(ConfigFilesTest, TheWorkingDirectoryFileComesFirst) {
 }
 
 TEST_F(ConfigFilesTest, PasswordsAreMasked) {
-    char* masked = MaskConnectionString("DSN=x;UID=bob;PWD=s3cret;Port=5;pwd = other;Password=p");
-    EXPECT_STREQ(masked, "DSN=x;UID=bob;PWD=****;Port=5;pwd =****;Password=****");
-    free(masked);
+    const std::pair<const char*, const char*> cases[] = {
+        {"DSN=x;UID=bob;PWD=s3cret;Port=5;pwd = other;Password=p",
+         "DSN=x;UID=bob;PWD=****;Port=5;pwd =****;Password=****"},
+        // Braced values hide whole, whatever ";" or doubled "}" they hold.
+        {"DSN=x;PWD={a;b};UID=u", "DSN=x;PWD=****;UID=u"},
+        {"PWD={a}}b};x=1", "PWD=****;x=1"},
+        {"PWD={a}};b}", "PWD=****"},
+        {"DSN=d;Password = {x;y}}z;w} ;UID=u", "DSN=d;Password =****;UID=u"},
+        {"PWD={never;closed;DSN=x", "PWD=****"},
+        // Everything else stays as written, braces and all.
+        {"DSN={my;dsn};Driver={SQLite3};PWD=p", "DSN={my;dsn};Driver={SQLite3};PWD=****"},
+        {"login failed; user x;;", "login failed; user x;;"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        char* masked = MaskConnectionString(text);
+        ASSERT_NE(masked, nullptr) << text;
+        EXPECT_STREQ(masked, expected) << text;
+        free(masked);
+    }
+    EXPECT_EQ(MaskConnectionString(nullptr), nullptr);
 }
 
 TEST_F(ConfigFilesTest, DataSourceMap) {

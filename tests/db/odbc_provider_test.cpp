@@ -150,6 +150,27 @@ TEST_F(OdbcConnectTest, ConfiguredConnectionStringIsPassedExactly) {
     EXPECT_EQ(text.find("a;b"), std::string::npos) << text;
 }
 
+TEST_F(OdbcConnectTest, BracedPasswordsOfAConnectionStringNeverReachTheLog) {
+    // The first password is the one kept to scrub driver messages; the
+    // second, with a doubled "}" and a ";" after it, is hidden by the
+    // masking alone; a braced value after a blank is a value too.
+    ConnParams* params = ParamsFor("velkra_sqlite", "velkra", "NULL", true,
+                                   "DSN=velkra_no_such_dsn;PWD={zq1;zq2};PASSWORD={zq3;zq4}}zq5}zq6};UID= {gam;ma}");
+    ProviderConnection c(params);
+    FreeConnParams(params);
+    EXPECT_FALSE(c);
+    params = ParamsFor("velkra_sqlite", "velkra", "NULL", true, "DSN=velkra_no_such_dsn;PWD= {zq7;zq8}}zq9}");
+    ProviderConnection d(params);
+    FreeConnParams(params);
+    EXPECT_FALSE(d);
+    std::string text = log_.Text();
+    EXPECT_NE(text.find("Connection string: DSN=velkra_no_such_dsn;PWD=****;PASSWORD=****;UID= {gam;ma}\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Connection string: DSN=velkra_no_such_dsn;PWD=****\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("zq"), std::string::npos) << text;
+}
+
 /* ---- The shared cases ---------------------------------------------------- */
 
 /* The cases every provider passes on every test database: through ODBC on

@@ -1,17 +1,21 @@
 // Loading relvars from the test databases and saving them back: the load
 // list and its look-up, whole tables and select statements, a column count
-// that differs from the definition, views, unloading; saving by row state,
-// a failed insert retried by the next save, a commit that fails, the save
-// list, and default data documents with rows of 60 tables.
+// that differs from the definition, a column missing from the result (by
+// name), a row that does not convert, views, unloading; saving by row state,
+// a failed insert retried by the next save, a listener that selects by
+// criteria during a save, a commit that fails, the save list, and default
+// data documents with rows of 60 tables.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "datastore/notification.h"
 #include "persist/save_report.h"
 #include "persist/seqgen_db.h"
 #include "persist/table_io.h"
@@ -194,6 +198,71 @@ TEST_P(TableIoTest, ATableWhoseColumnsDifferFromItsDefinitionIsNotLoaded) {
     EXPECT_EQ(MemIds(narrow), (std::vector<int>{1}));
 }
 
+TEST_P(TableIoTest, AColumnMissingFromTheResultFailsTheLoadInsteadOfLoadingNulls) {
+    // The database's table has a column renamed: as many columns, one name
+    // differs.
+    std::string renamed = TableName("renamed");
+    ASSERT_TRUE(session_.Define(renamed, kItemColumns));
+    created_.push_back(renamed);
+    ASSERT_TRUE(sql_.Exec("create table " + renamed + " (ITEMID " + Db().types.integer + " primary key, ITEMLABEL " +
+                          Db().types.Varchar(40) + ", QTY " + Db().types.integer + ")"))
+        << sql_.LastError();
+    ASSERT_TRUE(sql_.Exec("insert into " + renamed + " values (1, 'a', 2)"));
+    const std::string message = "[ERROR] Column ITEMNAME of table " + renamed +
+                                " is not in the result of the select statement: " + renamed + " is not loaded.\n";
+    EXPECT_FALSE(LoadTable(renamed.c_str()));
+    EXPECT_TRUE(Logged(message)) << LogText();
+    EXPECT_EQ(GetTableDataByName(renamed.c_str()), nullptr);
+    // A statement giving the column its name loads the table.
+    ASSERT_TRUE(LoadTableByQuery(renamed.c_str(),
+                                 ("select ITEMID, ITEMLABEL as ITEMNAME, QTY from " + renamed).c_str()))
+        << LogText();
+    ASSERT_EQ(RowsOf(renamed).size(), 1u);
+    EXPECT_STREQ(static_cast<char*>(RowsOf(renamed)[0]->values[1]), "a");
+    ASSERT_TRUE(UnLoadTable(renamed.c_str()));
+
+    // Statements whose columns are aliased or left out.
+    std::string items = ItemTable("aliased");
+    InsertItems(items, 1, 3);
+    EXPECT_FALSE(LoadTableByQuery(items.c_str(), ("select ITEMID as ID, ITEMNAME, QTY from " + items).c_str()));
+    EXPECT_TRUE(Logged("[ERROR] Column ITEMID of table " + items + " is not in the result"));
+    EXPECT_EQ(GetTableDataByName(items.c_str()), nullptr);
+    EXPECT_FALSE(LoadTableByQuery(items.c_str(), ("select ITEMID, ITEMNAME from " + items).c_str()));
+    EXPECT_TRUE(Logged("[ERROR] Column QTY of table " + items + " is not in the result"));
+    EXPECT_EQ(GetTableDataByName(items.c_str()), nullptr);
+    EXPECT_FALSE(LoadViewByQuery("AliasedView", items.c_str(), ("select ITEMID, QTY from " + items).c_str()));
+    EXPECT_TRUE(Logged("[ERROR] Column ITEMNAME of table " + items +
+                       " is not in the result of the select statement: AliasedView is not loaded.\n"));
+    EXPECT_EQ(GetTableDataByName("AliasedView"), nullptr);
+    // The columns in another order are matched by name.
+    ASSERT_TRUE(LoadTableByQuery(items.c_str(), ("select QTY, ITEMNAME, ITEMID from " + items).c_str()))
+        << LogText();
+    EXPECT_EQ(MemIds(items), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(IntAt(RowsOf(items)[2], 2), 30);
+}
+
+TEST_P(TableIoTest, ALoadWhoseRowDoesNotConvertLeavesNoRelvar) {
+    // QTY is a small integer in the definition; the database holds one
+    // value beyond its range.
+    std::string items = TableName("unfit");
+    ASSERT_TRUE(session_.Define(items, {{"ITEMID", ORV_SQL_INT}, {"ITEMNAME", ORV_SQL_CHAR, 40}, {"QTY", ORV_SQL_SMALLINT}}));
+    created_.push_back(items);
+    ASSERT_TRUE(sql_.Exec("create table " + items + " (ITEMID " + Db().types.integer + " primary key, ITEMNAME " +
+                          Db().types.Varchar(40) + ", QTY " + Db().types.integer + ")"))
+        << sql_.LastError();
+    ASSERT_TRUE(sql_.Exec("insert into " + items + " values (1, 'a', 5)"));
+    ASSERT_TRUE(sql_.Exec("insert into " + items + " values (2, 'b', 100000)"));
+    EXPECT_FALSE(LoadTable(items.c_str()));
+    EXPECT_TRUE(Logged("[ERROR] The value 100000 does not fit column QTY\n")) << LogText();
+    EXPECT_EQ(GetTableDataByName(items.c_str()), nullptr);
+    EXPECT_FALSE(LoadTableByQuery(items.c_str(), ("select * from " + items).c_str()));
+    EXPECT_EQ(GetTableDataByName(items.c_str()), nullptr);
+    // Once the value fits, the table loads.
+    ASSERT_TRUE(sql_.Exec("update " + items + " set QTY = 7 where ITEMID = 2"));
+    ASSERT_TRUE(LoadTable(items.c_str())) << LogText();
+    EXPECT_EQ(MemIds(items), (std::vector<int>{1, 2}));
+}
+
 TEST_P(TableIoTest, LoadingTwiceUnloadingAndReloading) {
     std::string items = ItemTable("items");
     InsertItems(items, 1, 4);
@@ -205,10 +274,14 @@ TEST_P(TableIoTest, LoadingTwiceUnloadingAndReloading) {
     EXPECT_FALSE(UnLoadTable(items.c_str()));
     EXPECT_TRUE(Logged("[TRACE] \t@@@@@ UnLoadTable() @@@@@\n"));
 
+    // A failed statement leaves no relvar behind: the next load works.
     EXPECT_FALSE(LoadTableByQuery(items.c_str(), ("select * from no_such_" + items).c_str()));
     EXPECT_TRUE(Logged("[ERROR] Error in executing select query \n"));
-    ASSERT_NE(GetTableDataByName(items.c_str()), nullptr);  // left empty
-    EXPECT_TRUE(MemIds(items).empty());
+    EXPECT_EQ(GetTableDataByName(items.c_str()), nullptr);
+    ASSERT_TRUE(LoadTableByQuery(items.c_str(), ("select * from " + items + " where ITEMID > 2").c_str()))
+        << LogText();
+    EXPECT_EQ(MemIds(items), (std::vector<int>{3, 4}));
+    ASSERT_TRUE(UnLoadTable(items.c_str()));
 
     WriteFile(base_ / "root/data/loadtablelist.txt", items + "\n");
     ASSERT_TRUE(ReloadTableData());
@@ -270,6 +343,43 @@ TEST_P(TableIoTest, SavingWritesOnlyWhatChangedByRowState) {
     ASSERT_TRUE(SaveTable(items.c_str()));
     EXPECT_EQ(Count(LogText(), "Generated Insert Query"), 1u);
     EXPECT_FALSE(SaveTable("no_such_relvar"));
+}
+
+/* What a listener that selects by criteria heard: the removed row's id
+ * and state, and the ids with QTY above 0 in its table at that moment. */
+std::vector<std::string> g_heardBySelector;
+
+void SelectOnHearing(IMDSNotification* n, const char*) {
+    std::string seen = std::to_string(IntAt(n->row, 0)) + ":" + std::to_string(n->row->state) + " sees";
+    ResultData* result = SelectRows(n->tableName, "QTY > 0");
+    if (result == nullptr) {
+        seen += " nothing";
+    } else {
+        while (RowObject* row = GotoNextRowObject(result)) seen += " " + std::to_string(IntAt(row, 0));
+        FreeResultData(result);
+    }
+    g_heardBySelector.push_back(seen);
+}
+
+TEST_P(TableIoTest, AListenerOfASaveMaySelectByCriteria) {
+    std::string items = ItemTable("listened");
+    InsertItems(items, 1, 4);
+    ASSERT_TRUE(LoadTable(items.c_str()));
+    std::vector<RowObject*> rows = RowsOf(items);
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_TRUE(DeleteRowObject(items.c_str(), rows[1]));
+    ASSERT_TRUE(DeleteRowObject(items.c_str(), rows[3]));
+    std::vector<char*> tables = {const_cast<char*>(items.c_str()), nullptr};
+    g_heardBySelector.clear();
+    ASSERT_TRUE(AddNotificationListener(strdup("selector"), 0, SelectOnHearing, 1, tables.data()));
+    // The saved deletes remove their rows; the listener hears of each, in
+    // order, and sees the table as the save left it.
+    const bool saved = SaveTable(items.c_str());
+    RemoveNotificationListener("selector");
+    ASSERT_TRUE(saved) << LogText();
+    EXPECT_EQ(g_heardBySelector, (std::vector<std::string>{"2:8 sees 1 3", "4:8 sees 1 3"}));
+    EXPECT_EQ(DbIds(items), (std::vector<int>{1, 3}));
+    EXPECT_EQ(MemIds(items), (std::vector<int>{1, 3}));
 }
 
 TEST_P(TableIoTest, AFailedInsertStaysNewWhileTheOthersApplyAndTheNextSaveRetriesIt) {

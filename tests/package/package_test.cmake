@@ -61,10 +61,40 @@ foreach(file IN LISTS package_files)
     endif()
   endforeach()
 endforeach()
-foreach(header velkra.h util/vector.h agent/log.h)
+foreach(header velkra.h util/vector.h agent/log.h db/odbc/odbc_provider.h db/sql/sql_dialects.h)
   if(NOT EXISTS "${prefix}/include/velkra/${header}")
     message(FATAL_ERROR "package test: include/velkra/${header} was not installed; work folder kept: ${work}")
   endif()
+endforeach()
+
+# Only public headers are installed: none of the internal ones (named here,
+# and by the patterns the install rules leave out), and every header the
+# installed ones include by a quoted name is installed too.
+foreach(header datastore/datadict_reader.h datastore/criteria_scan.h datastore/relvar_xml_internal.h
+    db/odbc/odbc_internal.h db/sql/sqlgen_internal.h db/sql/sqlgen.h)
+  if(EXISTS "${prefix}/include/velkra/${header}")
+    message(FATAL_ERROR "package test: the internal header ${header} was installed; work folder kept: ${work}")
+  endif()
+endforeach()
+include("${ORV_SOURCE_DIR}/cmake/velkra_internal_headers.cmake")
+file(GLOB_RECURSE installed_headers RELATIVE "${prefix}/include/velkra" "${prefix}/include/velkra/*")
+foreach(header IN LISTS installed_headers)
+  get_filename_component(name "${header}" NAME)
+  foreach(pattern IN LISTS ORV_INTERNAL_HEADER_PATTERNS)
+    string(REPLACE "." "\\." regex "${pattern}")
+    string(REPLACE "*" ".*" regex "${regex}")
+    if(name MATCHES "^${regex}$")
+      message(FATAL_ERROR "package test: the internal header ${header} was installed; work folder kept: ${work}")
+    endif()
+  endforeach()
+  file(STRINGS "${prefix}/include/velkra/${header}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    if(NOT EXISTS "${prefix}/include/velkra/${included}")
+      message(FATAL_ERROR
+        "package test: the installed ${header} includes ${included}, which is not installed; work folder kept: ${work}")
+    endif()
+  endforeach()
 endforeach()
 
 # The program's sources are copied out, so that nothing of the tree is
