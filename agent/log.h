@@ -20,11 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#if defined(__GNUC__)
-#define ORV_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define ORV_PRINTF(fmt, args)
-#endif
+#include "platform/printf_check.h"
 
 namespace orv {
 

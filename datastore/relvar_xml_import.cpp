@@ -40,6 +40,7 @@
 #include "datastore/seqgen.h"
 #include "datastore/table_defn.h"
 #include "datastore/type_codes.h"
+#include "datastore/xml_input.h"
 
 namespace orv {
 
@@ -65,19 +66,6 @@ struct Import {
 const char* NameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
 
 bool SameName(const char* a, const char* b) { return a != nullptr && b != nullptr && strcasecmp(a, b) == 0; }
-
-/* The element after node in document order within top (children before
- * siblings), or null at the end of top's subtree. */
-xmlNodePtr NextElement(xmlNodePtr node, xmlNodePtr top) {
-    xmlNodePtr child = xmlFirstElementChild(node);
-    if (child != nullptr) return child;
-    while (node != nullptr && node != top) {
-        xmlNodePtr sibling = xmlNextElementSibling(node);
-        if (sibling != nullptr) return sibling;
-        node = node->parent;
-    }
-    return nullptr;
-}
 
 /* The element enclosing node, up to and including the top element. */
 xmlNodePtr Enclosing(const Import& import, xmlNodePtr node) {
@@ -162,7 +150,7 @@ bool ForeignKeyText(const Import& import, xmlNodePtr element, const ForeignKeyEn
         table = next->referenceTable;
         column = next->referenceColumn;
     }
-    for (xmlNodePtr below = NextElement(element, element); below != nullptr; below = NextElement(below, element)) {
+    for (xmlNodePtr below = NextXmlElement(element, element); below != nullptr; below = NextXmlElement(below, element)) {
         if (!SameName(NameOf(below), key->referenceTable)) continue;
         xmlAttrPtr attribute = FindAttribute(below, key->referenceColumn);
         if (attribute != nullptr) {
@@ -486,7 +474,7 @@ StringHashTable* ImportXmlRows(xmlDocPtr document, xmlNodePtr top) {
     if (map == nullptr) return nullptr;
     std::unordered_map<const xmlNode*, ElementRow> rows;
     const Import import{document, top, map, HopBound(), &rows};
-    for (xmlNodePtr element = NextElement(top, top); element != nullptr; element = NextElement(element, top)) {
+    for (xmlNodePtr element = NextXmlElement(top, top); element != nullptr; element = NextXmlElement(element, top)) {
         if (ImportElement(import, element) == Outcome::kFailed) {
             FreeXmlIdMap(map);
             return nullptr;

@@ -118,4 +118,15 @@ void CloseXmlFileReader(XmlFileReader* in) {
     in->file = nullptr;
 }
 
+xmlNodePtr NextXmlElement(xmlNodePtr node, xmlNodePtr top) {
+    xmlNodePtr child = xmlFirstElementChild(node);
+    if (child != nullptr) return child;
+    while (node != nullptr && node != top) {
+        xmlNodePtr sibling = xmlNextElementSibling(node);
+        if (sibling != nullptr) return sibling;
+        node = node->parent;
+    }
+    return nullptr;
+}
+
 }  // namespace orv

@@ -50,6 +50,11 @@ bool OpenXmlFileReader(const char* path, XmlWarnings warnings, XmlFileReader* ou
 /* Frees the reader and closes its file. */
 void CloseXmlFileReader(XmlFileReader* in);
 
+/* The element after node in document order within top (children before
+ * siblings), or null at the end of top's subtree: a walk of every element
+ * below top starts at NextXmlElement(top, top). */
+xmlNodePtr NextXmlElement(xmlNodePtr node, xmlNodePtr top);
+
 }  // namespace orv
 
 #endif

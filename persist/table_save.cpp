@@ -22,6 +22,7 @@
 #include "datastore/notification.h"
 #include "datastore/relvar.h"
 #include "datastore/relvar_xml.h"
+#include "datastore/xml_input.h"
 #include "db/connection.h"
 #include "db/datasource_map.h"
 #include "persist/save_batch.h"
@@ -194,18 +195,6 @@ bool SaveOneTable(const char* tableName, SaveReport* report) {
     return SaveRelvars({relvar}, false, caller.c_str(), report);
 }
 
-/* The element after node in document order below top (children first). */
-xmlNodePtr NextElementBelow(xmlNodePtr node, xmlNodePtr top) {
-    xmlNodePtr child = xmlFirstElementChild(node);
-    if (child != nullptr) return child;
-    while (node != nullptr && node != top) {
-        xmlNodePtr sibling = xmlNextElementSibling(node);
-        if (sibling != nullptr) return sibling;
-        node = node->parent;
-    }
-    return nullptr;
-}
-
 /* SaveDataInXML's work, adding its failures to report. */
 bool SaveDocument(const char* path, SaveReport* report) {
     LogTrace("@@@@@ Inside SaveDataInXML @@@@@\n");
@@ -227,8 +216,8 @@ bool SaveDocument(const char* path, SaveReport* report) {
     // element.
     std::vector<TableData*> tables;
     xmlNodePtr root = xmlDocGetRootElement(document);
-    for (xmlNodePtr e = root != nullptr ? NextElementBelow(root, root) : nullptr; e != nullptr;
-         e = NextElementBelow(e, root)) {
+    for (xmlNodePtr e = root != nullptr ? NextXmlElement(root, root) : nullptr; e != nullptr;
+         e = NextXmlElement(e, root)) {
         TableData* relvar = e->name != nullptr ? GetTableDataByName(reinterpret_cast<const char*>(e->name)) : nullptr;
         if (relvar == nullptr || relvar->kind != kRelvarTable) continue;
         bool known = false;
