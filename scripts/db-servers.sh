@@ -11,7 +11,8 @@
 #   scripts/db-servers.sh stop DIR            stops them (logs and data stay,
 #                                             ports.env goes); safe to call again
 #   scripts/db-servers.sh restart DIR ENGINE  ENGINE pg, mariadb or fbserver: stops and starts
-#                                             that server on its port and data
+#                                             that server on its port and data (the
+#                                             Firebird server is killed: see kill_fb)
 #   scripts/db-servers.sh env DIR             prints the export lines for a shell
 #
 # DIR must be reachable by the postgres user when run as root (a folder under
@@ -187,6 +188,12 @@ stop_pg() { stop_server PostgreSQL "$pg_pidfile" "$pg_data" INT; }
 stop_mariadb() { stop_server MariaDB "$my_pidfile" "$my_data" TERM; }
 # The Firebird server ends at SIGINT; it does not heed SIGTERM.
 stop_fb() { stop_server Firebird "$fb_pidfile" "$fb_root" INT; }
+# A restart must break the server's connections at once. At SIGINT the
+# Firebird server may go on serving a busy client for many seconds (seen:
+# a 3 s save committed after the signal, and the server left only at KILL),
+# so a restart kills it; its careful writes leave the databases whole, and
+# the next start takes up its lock files again.
+kill_fb() { stop_server Firebird "$fb_pidfile" "$fb_root" KILL; }
 
 tail_log() {  # file
   if [ -f "$1" ]; then
@@ -569,7 +576,7 @@ do_restart() {
       ;;
     fbserver)
       port="$(env_value ORV_TEST_FBSERVER_PORT)"
-      stop_fb
+      kill_fb
       launch_fb "$port" || status=$?
       ;;
     *) die "unknown engine '$engine' (pg, mariadb or fbserver)" ;;
