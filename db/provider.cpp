@@ -14,6 +14,7 @@
 #include "db/connection.h"
 #include "db/connparams.h"
 #include "db/odbc/odbc_provider.h"
+#include "db/result_set.h"
 #include "db/sql/sql_generators.h"
 
 namespace orv {
@@ -90,6 +91,7 @@ void DeInitDBProvider() {
     std::lock_guard<std::mutex> guard(RegistryMutex());
     for (int slot = 0; slot < kProviderSlots; ++slot) SetSlot(slot, nullptr);
     g_providers.clear();
+    ReleaseKeptResultBlocks();
 }
 
 bool LoadDBProvider(const char* name) {

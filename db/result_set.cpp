@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "agent/log.h"
 #include "agent/strings.h"
@@ -79,6 +81,72 @@ size_t PackedSize(const ResultCellValue& value) {
 constexpr size_t kFirstRowBlock = 1024;
 constexpr size_t kLargestRowBlock = 256 * 1024;
 
+namespace {
+
+/* Freed blocks of the largest size, kept for the next result sets: a large
+ * result set is mostly such blocks, and memory the allocator hands back to
+ * the system must be faulted in again page by page for the next one, which
+ * costs more than reading the rows. At most kKeptRowBlocks are kept;
+ * sanitizer builds keep none, so that a use of a freed row is reported. */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kKeptRowBlocks = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr size_t kKeptRowBlocks = 0;
+#else
+constexpr size_t kKeptRowBlocks = 128;
+#endif
+#else
+constexpr size_t kKeptRowBlocks = 128;
+#endif
+
+struct KeptBlocks {
+    std::mutex mutex;
+    std::vector<void*> blocks;
+};
+
+KeptBlocks& Kept() {
+    // Never destroyed: a result set may be freed while statics are torn down.
+    static KeptBlocks* kept = new KeptBlocks();
+    return *kept;
+}
+
+void* TakeKeptBlock() {
+    if (kKeptRowBlocks == 0) return nullptr;
+    KeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    if (kept.blocks.empty()) return nullptr;
+    void* block = kept.blocks.back();
+    kept.blocks.pop_back();
+    return block;
+}
+
+/* Frees a shared block, or keeps it when it has the largest size and there
+ * is room. */
+void DropRowBlock(void* block, bool largest) {
+    if (block == nullptr) return;
+    if (largest && kKeptRowBlocks != 0) {
+        KeptBlocks& kept = Kept();
+        std::lock_guard<std::mutex> guard(kept.mutex);
+        if (kept.blocks.size() < kKeptRowBlocks) {
+            if (kept.blocks.capacity() == 0) kept.blocks.reserve(kKeptRowBlocks);
+            kept.blocks.push_back(block);
+            return;
+        }
+    }
+    free(block);
+}
+
+}  // namespace
+
+void ReleaseKeptResultBlocks() {
+    KeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    for (void* block : kept.blocks) free(block);
+    kept.blocks.clear();
+    kept.blocks.shrink_to_fit();
+}
+
 ResultRow* CreatePackedResultRow(ResultRowArena* arena, const ResultCellValue* values, int32_t count) {
     if (arena == nullptr || count < 0 || (count > 0 && values == nullptr)) return nullptr;
     const size_t n = static_cast<size_t>(count);
@@ -95,7 +163,9 @@ ResultRow* CreatePackedResultRow(ResultRowArena* arena, const ResultCellValue* v
         size_t capacity = arena->capacity == 0 ? kFirstRowBlock : arena->capacity;
         if (arena->capacity != 0) capacity = capacity >= kLargestRowBlock / 2 ? kLargestRowBlock : capacity * 2;
         if (capacity < total) capacity = total;
-        auto* fresh = static_cast<unsigned char*>(malloc(capacity));
+        unsigned char* fresh = nullptr;
+        if (capacity == kLargestRowBlock) fresh = static_cast<unsigned char*>(TakeKeptBlock());
+        if (fresh == nullptr) fresh = static_cast<unsigned char*>(malloc(capacity));
         if (fresh == nullptr) return nullptr;
         arena->block = fresh;
         arena->capacity = capacity;
@@ -137,6 +207,7 @@ ResultRow* CreatePackedResultRow(ResultRowArena* arena, const ResultCellValue* v
     row->next = nullptr;
     row->packedCells = count;
     row->startsBlock = starts ? 1 : 0;
+    row->largestBlock = starts && arena->capacity == kLargestRowBlock ? 1 : 0;
     return row;
 }
 
@@ -154,6 +225,7 @@ void FreeResultRows(ResultRow* rows) {
     // The rows of a shared block follow each other: the block is freed when
     // the next block starts, or at the end.
     void* sharedBlock = nullptr;
+    bool sharedLargest = false;
     while (rows != nullptr) {
         ResultRow* next = rows->next;
         const bool packed = rows->packedCells > 0 || rows->startsBlock;
@@ -169,12 +241,13 @@ void FreeResultRows(ResultRow* rows) {
         if (!packed) {
             free(rows);
         } else if (rows->startsBlock) {
-            free(sharedBlock);
+            DropRowBlock(sharedBlock, sharedLargest);
             sharedBlock = rows;
+            sharedLargest = rows->largestBlock != 0;
         }
         rows = next;
     }
-    free(sharedBlock);
+    DropRowBlock(sharedBlock, sharedLargest);
 }
 
 ResultSet* CreateResultSet(ResultRow* rows, ResultColumn* columns, int32_t columnCount) {

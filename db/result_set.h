@@ -44,6 +44,9 @@ struct ResultRow {
     /* 1 when the row is the first of its shared block, which is freed
      * with the last row of the block. */
     uint8_t startsBlock;
+    /* 1 when that block has the largest shared size, so that it can be
+     * kept for the rows of a later result set when it is freed. */
+    uint8_t largestBlock;
 };
 
 /* One value handed to CreatePackedResultRow: data null for an SQL NULL;
@@ -124,6 +127,11 @@ int32_t GetResultSetColumnIndex(const ResultSet* set, const char* columnName);
 
 void FreeResultSet(ResultSet* set);
 void FreeResultRows(ResultRow* rows);
+
+/* Gives back the memory of the freed row blocks kept for later result sets
+ * (FreeResultRows keeps up to 32 MB of them, so that a query run again does
+ * not map new memory page by page). DeInitDBProvider calls it. */
+void ReleaseKeptResultBlocks();
 
 /* The printed layout: column names each followed by a tab and a line end,
  * then one line per row with each value's text form (NULL for none)

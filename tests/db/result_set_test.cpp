@@ -142,5 +142,64 @@ TEST(CellValues, BooleansFromTheDriversTexts) {
     free(d);
 }
 
+/* count packed rows of a 64-bit number (base + row) and a text of 300 +
+ * row % 7 copies of a letter, enough to fill many of the largest shared
+ * blocks; every 1000th row's text is longer than such a block. */
+ResultRow* PackedRows(int64_t base, int count, char letter) {
+    ResultRowArena arena = {};
+    ResultRow* head = nullptr;
+    ResultRow* tail = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const int64_t number = base + i;
+        const std::string text(i % 1000 == 999 ? 300000 : 300 + i % 7, letter);
+        const ResultCellValue values[2] = {{&number, 8, ORV_SQL_BIGINT},
+                                           {text.c_str(), static_cast<int32_t>(text.size()), ORV_SQL_TEXT}};
+        ResultRow* row = CreatePackedResultRow(&arena, values, 2);
+        if (row == nullptr) break;
+        AppendResultRow(&head, &tail, row);
+    }
+    return head;
+}
+
+int CheckPackedRows(const ResultRow* row, int64_t base, int count, char letter) {
+    int good = 0;
+    for (int i = 0; i < count && row != nullptr; ++i, row = row->next) {
+        int64_t number = 0;
+        memcpy(&number, row->cells->data, 8);
+        const auto* text = static_cast<const char*>(row->cells->next->data);
+        const size_t want = i % 1000 == 999 ? 300000 : 300 + i % 7;
+        if (number == base + i && row->cells->next->length == static_cast<int32_t>(want) && strlen(text) == want &&
+            text[0] == letter && text[want - 1] == letter) {
+            ++good;
+        }
+    }
+    return good;
+}
+
+// Freed blocks of packed rows are kept and used again by the sets made
+// after them: sets freed in any order leave the live ones whole, and every
+// new set holds its own values.
+TEST(PackedRows, SetsMadeAfterOthersWereFreedHoldTheirOwnValues) {
+    constexpr int kRows = 6000;  // about 2 MB of rows each
+    ResultRow* a = PackedRows(0, kRows, 'a');
+    ResultRow* b = PackedRows(1000000, kRows, 'b');
+    ASSERT_EQ(CheckPackedRows(a, 0, kRows, 'a'), kRows);
+    FreeResultRows(a);
+    ResultRow* c = PackedRows(2000000, kRows, 'c');
+    EXPECT_EQ(CheckPackedRows(b, 1000000, kRows, 'b'), kRows);
+    EXPECT_EQ(CheckPackedRows(c, 2000000, kRows, 'c'), kRows);
+    FreeResultRows(b);
+    ResultRow* d = PackedRows(3000000, kRows * 3, 'd');
+    EXPECT_EQ(CheckPackedRows(c, 2000000, kRows, 'c'), kRows);
+    EXPECT_EQ(CheckPackedRows(d, 3000000, kRows * 3, 'd'), kRows * 3);
+    FreeResultRows(c);
+    FreeResultRows(d);
+    ReleaseKeptResultBlocks();
+    ResultRow* e = PackedRows(4000000, kRows, 'e');
+    EXPECT_EQ(CheckPackedRows(e, 4000000, kRows, 'e'), kRows);
+    FreeResultRows(e);
+    ReleaseKeptResultBlocks();
+}
+
 }  // namespace
 }  // namespace orv::test
