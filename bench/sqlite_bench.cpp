@@ -14,7 +14,7 @@
  * Prints the median of the runs of each:
  *   sqlite fetch, 100,000 rows: ours X ms, soci-sqlite3 Y ms, ratio soci/ours R
  *   sqlite save, 10,000 rows: ours X ms, soci-sqlite3 Y ms, ratio soci/ours R
- *   sqlite_bench [RUNS]   (7 by default)
+ *   sqlite_bench [RUNS [fetch|save]]   (7 runs of both by default)
  */
 #include <soci/soci.h>
 #include <sqlite3.h>
@@ -279,8 +279,9 @@ int main(int argc, char** argv) {
     const std::string dir =
         std::string(base && *base ? base : "/tmp") + "/orv-sqlite-bench-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
-    BenchFetch(dir, runs);
-    BenchSave(dir, runs);
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty() || only == "fetch") BenchFetch(dir, runs);
+    if (only.empty() || only == "save") BenchSave(dir, runs);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

@@ -86,53 +86,57 @@ bool NumberText(uint8_t type, const void* value, int32_t length, std::string* te
     int32_t width = GetStoredWidth(type);
     if (width <= 0 || length < width) return false;
     char buffer[32];
+    char* end = buffer;
+    // Decimal integers as "%d" / "%u" would print them, without the
+    // formatting machinery (one call per value of every saved row).
+    auto put = [&](auto v) { end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr; };
     switch (type) {
         case ORV_SQL_TINYINT: {
             int8_t v;
             memcpy(&v, value, 1);
-            snprintf(buffer, sizeof buffer, "%d", static_cast<int>(v));
+            put(static_cast<int>(v));
             break;
         }
         case ORV_SQL_UNSIGNED_TINYINT: {
             uint8_t v;
             memcpy(&v, value, 1);
-            snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(v));
+            put(static_cast<unsigned>(v));
             break;
         }
         case ORV_SQL_SMALLINT: {
             int16_t v;
             memcpy(&v, value, 2);
-            snprintf(buffer, sizeof buffer, "%d", static_cast<int>(v));
+            put(static_cast<int>(v));
             break;
         }
         case ORV_SQL_UNSIGNED_SMALLINT: {
             uint16_t v;
             memcpy(&v, value, 2);
-            snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(v));
+            put(static_cast<unsigned>(v));
             break;
         }
         case ORV_SQL_INT: {
             int32_t v;
             memcpy(&v, value, 4);
-            snprintf(buffer, sizeof buffer, "%" PRId32, v);
+            put(v);
             break;
         }
         case ORV_SQL_UNSIGNED_INT: {
             uint32_t v;
             memcpy(&v, value, 4);
-            snprintf(buffer, sizeof buffer, "%" PRIu32, v);
+            put(v);
             break;
         }
         case ORV_SQL_BIGINT: {
             int64_t v;
             memcpy(&v, value, 8);
-            snprintf(buffer, sizeof buffer, "%" PRId64, v);
+            put(v);
             break;
         }
         case ORV_SQL_UNSIGNED_LONG_INT: {
             uint64_t v;
             memcpy(&v, value, 8);
-            snprintf(buffer, sizeof buffer, "%" PRIu64, v);
+            put(v);
             if (aboveSigned64 != nullptr) *aboveSigned64 = v > static_cast<uint64_t>(INT64_MAX);
             break;
         }
@@ -163,7 +167,7 @@ bool NumberText(uint8_t type, const void* value, int32_t length, std::string* te
         default:
             return false;
     }
-    *text = buffer;
+    text->assign(buffer, end);
     return true;
 }
 

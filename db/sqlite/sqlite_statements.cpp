@@ -89,12 +89,10 @@ bool SplitSqlLiterals(const char* sql, std::string* shape, std::vector<SqlLitera
             *shape += '?';
         } else if (c == '"' || c == '`' || c == '[') {  // a quoted name, kept
             const char close = c == '[' ? ']' : c;
-            *shape += *p++;
-            while (*p != close) {
-                if (*p == '\0') return false;
-                *shape += *p++;
-            }
-            *shape += *p++;
+            const char* end = strchr(p + 1, close);
+            if (end == nullptr) return false;
+            shape->append(p, end + 1);
+            p = end + 1;
         } else if ((c >= '0' && c <= '9') || (c == '.' && p[1] >= '0' && p[1] <= '9')) {
             const char* start = p;
             bool isReal = false;
@@ -118,7 +116,9 @@ bool SplitSqlLiterals(const char* sql, std::string* shape, std::vector<SqlLitera
             literals->push_back(std::move(literal));
             *shape += '?';
         } else if (IsWordChar(c)) {  // a name or key word, digits and all
-            while (IsWordChar(*p)) *shape += *p++;
+            const char* start = p;
+            while (IsWordChar(*p)) ++p;
+            shape->append(start, p);
         } else if ((c == '-' && p[1] == '-') || (c == '/' && p[1] == '*') || c == '?' || c == ':' || c == '@' ||
                    c == '#') {
             return false;  // comments and parameters of the caller's own
@@ -148,13 +148,15 @@ bool BindSqlLiterals(sqlite3_stmt* statement, const std::vector<SqlLiteral>& lit
                 r = sqlite3_bind_double(statement, index, literal.real);
                 break;
             case SqlLiteral::Kind::kText:
+                // The literals stay as they are until the statement has run
+                // and its bindings are cleared (ReleaseCachedStatement).
                 r = sqlite3_bind_text(statement, index, literal.bytes.data(), static_cast<int>(literal.bytes.size()),
-                                      SQLITE_TRANSIENT);
+                                      SQLITE_STATIC);
                 break;
             case SqlLiteral::Kind::kBlob:
                 r = literal.bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
                                           : sqlite3_bind_blob(statement, index, literal.bytes.data(),
-                                                              static_cast<int>(literal.bytes.size()), SQLITE_TRANSIENT);
+                                                              static_cast<int>(literal.bytes.size()), SQLITE_STATIC);
                 break;
         }
         if (r != SQLITE_OK) return false;
@@ -167,6 +169,10 @@ struct StatementCache {
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     std::string shape;
     std::vector<SqlLiteral> literals;
+    /* The statement of the last shape looked up (a save runs one shape
+     * row after row), null when none. */
+    std::string lastShape;
+    sqlite3_stmt* last = nullptr;
 };
 
 void FreeStatementCache(StatementCache* cache) {
@@ -183,8 +189,10 @@ sqlite3_stmt* CachedStatement(SqliteConnection* handle, const char* sql) {
     StatementCache& cache = *handle->cache;
     if (strlen(sql) > 100000 || !SplitSqlLiterals(sql, &cache.shape, &cache.literals)) return nullptr;
     sqlite3_stmt* statement = nullptr;
-    auto found = cache.statements.find(cache.shape);
-    if (found != cache.statements.end()) {
+    auto found = cache.statements.end();
+    if (cache.last != nullptr && cache.shape == cache.lastShape) {
+        statement = cache.last;
+    } else if ((found = cache.statements.find(cache.shape)) != cache.statements.end()) {
         statement = found->second;
     } else {
         const char* tail = nullptr;
@@ -200,6 +208,10 @@ sqlite3_stmt* CachedStatement(SqliteConnection* handle, const char* sql) {
             cache.statements.clear();
         }
         cache.statements.emplace(cache.shape, statement);
+    }
+    if (statement != cache.last) {
+        cache.last = statement;
+        cache.lastShape = cache.shape;
     }
     if (!BindSqlLiterals(statement, cache.literals)) {
         sqlite3_clear_bindings(statement);
