@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <shared_mutex>
 
 #include "agent/log.h"
 #include "agent/object_lock.h"
@@ -19,6 +20,12 @@ namespace {
  * batch safe from any thread (it is read once per exhausted batch). */
 std::mutex g_batchSourceLock;
 SeqGenBatchSource g_batchSource = {nullptr, nullptr};
+
+/* The state table's buckets: a put may regrow them (relinking every
+ * entry into a new bucket array), so look-ups share this lock and puts,
+ * creation and freeing hold it alone. Entries never move, so a hand-out
+ * keeps its entry after the look-up, under the entry's own object lock. */
+std::shared_mutex g_stateTableLock;
 
 /* Asks the installed batch source for a new batch of the sequence. */
 bool TakeNewBatch(const char* tableName, const char* sequenceName) {
@@ -46,7 +53,11 @@ void FreePairs() {
 int32_t HandOut(const char* tableName, const char* key, bool locked) {
     for (;;) {
         LogTrace("AutoId Key %s\n", key);
-        StringHashEntry* entry = HashGetEntry(&gv_seqGenState, key);
+        StringHashEntry* entry = nullptr;
+        {
+            std::shared_lock<std::shared_mutex> reading(g_stateTableLock);
+            entry = HashGetEntry(&gv_seqGenState, key);
+        }
         if (entry == nullptr) {
             LogTrace("Cannot generate ID for key %s.\n", key);
             return -1;
@@ -81,18 +92,30 @@ void SetSeqGenBatchSource(const SeqGenBatchSource* source) {
     g_batchSource = source != nullptr ? *source : SeqGenBatchSource{nullptr, nullptr};
 }
 
-bool InitSeqGenState() {
-    FreeSeqGenState();
-    return HashInit(&gv_seqGenState, 50);
-}
+namespace {
 
-void FreeSeqGenState() {
+/* REQUIRES: g_stateTableLock held alone. */
+void FreeStateTable() {
     if (gv_seqGenState.buckets == nullptr) return;
     FreePairs();
     HashFree(&gv_seqGenState);
 }
 
+}  // namespace
+
+bool InitSeqGenState() {
+    std::unique_lock<std::shared_mutex> writing(g_stateTableLock);
+    FreeStateTable();
+    return HashInit(&gv_seqGenState, 50);
+}
+
+void FreeSeqGenState() {
+    std::unique_lock<std::shared_mutex> writing(g_stateTableLock);
+    FreeStateTable();
+}
+
 bool SetSeqGenBatch(const char* sequenceName, int32_t next, int32_t end) {
+    std::unique_lock<std::shared_mutex> writing(g_stateTableLock);
     if (sequenceName == nullptr || gv_seqGenState.buckets == nullptr) return false;
     auto* pair = static_cast<SeqGenPair*>(HashGet(&gv_seqGenState, sequenceName));
     if (pair != nullptr) {

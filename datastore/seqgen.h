@@ -9,7 +9,10 @@
  *
  * Thread-safety: handing out holds the object lock on the sequence's
  * entry, so two threads never hand out the same value; priming holds the
- * lock on the state table. GenerateInstanceID takes no lock.
+ * lock on the state table. Adding a sequence (SetSeqGenBatch) is safe
+ * while other threads hand out values: the table regrows under a lock of
+ * its own that every look-up shares. GenerateInstanceID takes no object
+ * lock.
  */
 #ifndef ORV_DATASTORE_SEQGEN_H
 #define ORV_DATASTORE_SEQGEN_H

@@ -113,5 +113,33 @@ TEST_F(SeqGenTest, ThreadsNeverShareAValue) {
     EXPECT_EQ(*all.rbegin(), 40000);
 }
 
+// Sequences added while other threads hand out values: the state table
+// regrows under them many times, and every value is still handed out
+// once.
+TEST_F(SeqGenTest, ThreadsHandOutWhileSequencesAreAdded) {
+    ASSERT_TRUE(SetSeqGenBatch("Seq", 1, 40000));
+    constexpr int kThreads = 3;
+    constexpr int kEach = 10000;
+    constexpr int kAdded = 3000;
+    std::vector<std::vector<int32_t>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) got[t].push_back(GenerateID("T", column_));
+        });
+    }
+    bool added = true;
+    for (int i = 0; i < kAdded; ++i) added = SetSeqGenBatch(("Added" + std::to_string(i)).c_str(), i, i + 10) && added;
+    for (auto& th : threads) th.join();
+    EXPECT_TRUE(added);
+    std::set<int32_t> all;
+    for (const auto& values : got) all.insert(values.begin(), values.end());
+    EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
+    EXPECT_EQ(*all.rbegin(), kThreads * kEach);
+    ColumnDefnEntry* last = CreateColumnDefnEntry("ID", ORV_SQL_INT, nullptr, 0, 0, "Added2999", nullptr, 0, 1, nullptr);
+    EXPECT_EQ(GenerateID("T", last), 2999);
+    FreeColumnDefnEntry(last);
+}
+
 }  // namespace
 }  // namespace orv::test
