@@ -208,15 +208,7 @@ int RunSelectFromDatabase(const std::string* root, const std::string& table, con
         PrintError("select", "unknown table '" + table + "': the data dictionary does not define it");
         return kExitFailed;
     }
-    if (criteria != nullptr) {
-        std::string error;
-        FilterNode* tree = ParseCriteria(criteria->c_str(), &error);
-        if (tree == nullptr) {
-            PrintError("select", "criteria '" + *criteria + "' do not parse: " + error);
-            return kExitFailed;
-        }
-        FreeCriteria(tree);
-    }
+    if (criteria != nullptr && !CriteriaFitTable(table, *criteria)) return kExitFailed;
     if (GetTableDataByName(table.c_str()) == nullptr && !LoadTable(table.c_str())) {
         library.Fail("cannot load table '" + table + "' from its data source");
         return kExitFailed;

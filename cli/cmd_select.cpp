@@ -2,6 +2,8 @@
  * velkra select: the rows of one table of an XML row document, selected
  * by a criteria text, in the printed layout of the library.
  */
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -91,6 +93,44 @@ std::string XmlOrRoot(const char* command, const ParsedArgs& args) {
     return "";
 }
 
+bool CriteriaFitTable(const std::string& table, const std::string& criteria) {
+    std::string error;
+    FilterNode* tree = ParseCriteria(criteria.c_str(), &error);
+    if (tree == nullptr) {
+        PrintError("select", "criteria '" + criteria + "' do not parse: " + error);
+        return false;
+    }
+    // A comparison on a column the table lacks would match no row and look
+    // like an empty result. Criteria name columns without regard to case.
+    const TableDefn* defn = GetTableDefn(table.c_str());
+    auto hasColumn = [defn](const char* name) {
+        for (VectorNode* n = defn != nullptr && defn->columns != nullptr ? ElementAt(defn->columns, 0) : nullptr;
+             n != nullptr; n = n->next) {
+            const auto* column = static_cast<const ColumnDefnEntry*>(n->element);
+            if (column != nullptr && column->name != nullptr && strcasecmp(column->name, name) == 0) return true;
+        }
+        return false;
+    };
+    std::string unknown;
+    std::vector<const FilterNode*> pending{tree};
+    while (!pending.empty() && unknown.empty()) {
+        const FilterNode* node = pending.back();
+        pending.pop_back();
+        if (node->columnName != nullptr && !hasColumn(node->columnName)) {
+            unknown = node->columnName;
+        }
+        if (node->left != nullptr) pending.push_back(node->left);
+        if (node->right != nullptr) pending.push_back(node->right);
+    }
+    FreeCriteria(tree);
+    if (!unknown.empty()) {
+        PrintError("select", "criteria '" + criteria + "' name column '" + unknown + "', which table '" + table +
+                                 "' does not have");
+        return false;
+    }
+    return true;
+}
+
 int RunSelect(const ParsedArgs& args) {
     const std::string* root = args.Get("--root");
     const std::string* xml = args.Get("--xml");
@@ -106,15 +146,7 @@ int RunSelect(const ParsedArgs& args) {
         PrintError("select", "unknown table '" + table + "': the data dictionary does not define it");
         return kExitFailed;
     }
-    if (criteria != nullptr) {
-        std::string error;
-        FilterNode* tree = ParseCriteria(criteria->c_str(), &error);
-        if (tree == nullptr) {
-            PrintError("select", "criteria '" + *criteria + "' do not parse: " + error);
-            return kExitFailed;
-        }
-        FreeCriteria(tree);
-    }
+    if (criteria != nullptr && !CriteriaFitTable(table, *criteria)) return kExitFailed;
     PrimeGenerators();
     FILE* probe = fopen(xml->c_str(), "rb");
     if (probe == nullptr) {

@@ -90,6 +90,12 @@ int RunImport(const ParsedArgs& args);
 /* select's own check: a row document or a root. */
 std::string XmlOrRoot(const char* command, const ParsedArgs& args);
 
+/* select's check of its criteria against the table's definition: they
+ * parse and every column they name is one of the table's (without regard
+ * to case). Prints the one line saying what is wrong and returns false
+ * otherwise. */
+bool CriteriaFitTable(const std::string& table, const std::string& criteria);
+
 }  // namespace orv::cli
 
 #endif

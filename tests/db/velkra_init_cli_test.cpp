@@ -267,6 +267,26 @@ TEST_F(VelkraInitCliTest, SelectWithARowDocumentUsesNoDatabase) {
     EXPECT_EQ(r.exitStatus, 0) << r.output;
     EXPECT_EQ(r.output, "SiteID\tCustomerID\tCity\tFloors\t\n10\t1\tOslo\t3\t\n");
     EXPECT_FALSE(FileExists(dir_ / "shop.db"));
+
+    // Criteria name columns without regard to case; a column the table
+    // lacks is a failure, not an empty result.
+    const std::vector<std::string> select = {"select", "--root", std::string(ORV_EXAMPLES_DIR), "--xml",
+                                             std::string(ORV_EXAMPLES_DIR) + "/data/rows.xml", "Site"};
+    auto with = [&](const std::string& criteria) {
+        std::vector<std::string> args = select;
+        args.push_back(criteria);
+        return Velkra(args);
+    };
+    RunResult anyCase = with("city = 'Oslo'");
+    EXPECT_EQ(anyCase.exitStatus, 0) << anyCase.output;
+    EXPECT_EQ(anyCase.output, r.output);
+    RunResult unknown = with("City = 'Oslo' or Town = 'Oslo'");
+    EXPECT_EQ(unknown.exitStatus, 1);
+    EXPECT_NE(unknown.output.find("velkra select: criteria 'City = 'Oslo' or Town = 'Oslo'' name column 'Town', "
+                                  "which table 'Site' does not have"),
+              std::string::npos)
+        << unknown.output;
+    EXPECT_EQ(unknown.output.find("SiteID\t"), std::string::npos) << unknown.output;
 }
 
 TEST_F(VelkraInitCliTest, UsageAndHelp) {
@@ -360,6 +380,11 @@ TEST_P(VelkraInitCliDbTest, RowsThatDoNotStoreTablesAndCriteria) {
     RunResult criteria = Velkra({"select", "--root", Root(), customer_, "Name = "});
     EXPECT_EQ(criteria.exitStatus, 1);
     EXPECT_NE(criteria.output.find("criteria 'Name = ' do not parse"), std::string::npos);
+    RunResult column = Velkra({"select", "--root", Root(), customer_, "Nickname = 'x'"});
+    EXPECT_EQ(column.exitStatus, 1);
+    EXPECT_NE(column.output.find("name column 'Nickname', which table '" + customer_ + "' does not have"),
+              std::string::npos)
+        << column.output;
 }
 
 ORV_INSTANTIATE_DB_TESTS_WITH_FIREBIRD(VelkraInitCliDbTest);

@@ -154,7 +154,7 @@ class VelkraCases:
     def case_criteria_that_do_not_parse_exit_1(self):
         folder = self.folder("criteria")
         shutil.copytree(os.path.join(self.source, "examples", "data"), os.path.join(folder, "examples", "data"))
-        for criteria in ("SiteID = 10 and", "Kind @@ 1"):
+        for criteria in ("SiteID = 10 and", "Kind @@ 1", "Nowhere = 1"):
             status, _, err = self.same_as_linux(folder, folder,
                                                 ["select", "--root", "examples", "--xml", "examples/data/rows.xml",
                                                  "Device", criteria])
