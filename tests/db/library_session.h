@@ -29,6 +29,7 @@
 #include "persist/seqgen_db.h"
 #include "persist/table_io.h"
 #include "tests/db/db_context.h"
+#include "tests/support/test_support.h"
 
 namespace orv::test {
 
@@ -210,6 +211,25 @@ inline std::string SqlText(const DbContext& db, const std::string& text) {
     }
     return out + "'";
 }
+
+/* A database case with the library started on its engine (session_,
+ * logging into log_) and a session of the test's own beside it (sql_). */
+class LibrarySessionTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::string error;
+        ASSERT_TRUE(session_.Start(Db(), log_.path(), &error)) << error << "\n" << LogText();
+        ASSERT_TRUE(sql_.Connect(Db())) << sql_.LastError();
+    }
+    void TearDown() override { session_.Stop(); }
+    std::string LogText() const { return ReadFile(log_ / "velkra.log"); }
+
+    TempDir log_;
+    LibrarySession session_;
+    OdbcSession sql_;
+};
 
 }  // namespace orv::test
 

@@ -26,14 +26,11 @@
 namespace orv::test {
 namespace {
 
-class SeqGenDbTest : public DbTest {
+class SeqGenDbTest : public LibrarySessionTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        LibrarySessionTest::SetUp();
         if (HasFatalFailure()) return;
-        std::string error;
-        ASSERT_TRUE(session_.Start(Db(), log_.path(), &error)) << error << "\n" << LogText();
-        ASSERT_TRUE(sql_.Connect(Db())) << sql_.LastError();
         table_ = TableName("seqtab");
         sequence_ = TableName("seq");
     }
@@ -43,9 +40,8 @@ protected:
                 sql_.Exec("delete from SeqGenState where SEQNAME = " + SqlText(Db(), name));
             }
         }
-        session_.Stop();
+        LibrarySessionTest::TearDown();
     }
-    std::string LogText() const { return ReadFile(log_ / "velkra.log"); }
     bool Logged(const std::string& text) const { return LogText().find(text) != std::string::npos; }
 
     /* Defines the test's table with an ID column drawing from name. */
@@ -59,9 +55,6 @@ protected:
             .value_or("<none>");
     }
 
-    TempDir log_;
-    LibrarySession session_;
-    OdbcSession sql_;
     std::string table_;
     std::string sequence_;
     std::vector<std::string> sequences_;

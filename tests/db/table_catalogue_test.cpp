@@ -21,22 +21,18 @@
 namespace orv::test {
 namespace {
 
-class TableCatalogueTest : public DbTest {
+class TableCatalogueTest : public LibrarySessionTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        LibrarySessionTest::SetUp();
         if (HasFatalFailure()) return;
-        std::string error;
-        ASSERT_TRUE(session_.Start(Db(), log_.path(), &error)) << error << "\n" << LogText();
-        ASSERT_TRUE(sql_.Connect(Db())) << sql_.LastError();
         dialect_ = DialectOfConnection(Db().connectionName.c_str());
         ASSERT_NE(dialect_, nullptr);
     }
     void TearDown() override {
         if (sql_.Connected() && !created_.empty()) sql_.Exec(Db().DropTableSql(created_));
-        session_.Stop();
+        LibrarySessionTest::TearDown();
     }
-    std::string LogText() const { return ReadFile(log_ / "velkra.log"); }
 
     TablePresence LookUp(const std::string& name) {
         const char* connectionName = Db().connectionName.c_str();
@@ -52,9 +48,6 @@ protected:
         return sql_.Query("select count(*) from " + name, &rows);
     }
 
-    TempDir log_;
-    LibrarySession session_;
-    OdbcSession sql_;
     const SqlDialect* dialect_ = nullptr;
     std::string created_;
 };

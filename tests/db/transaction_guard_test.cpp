@@ -46,14 +46,11 @@ bool KeyIsFree(const void* key) {
     return true;
 }
 
-class TransactionGuardTest : public DbTest {
+class TransactionGuardTest : public LibrarySessionTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        LibrarySessionTest::SetUp();
         if (HasFatalFailure()) return;
-        std::string error;
-        ASSERT_TRUE(session_.Start(Db(), log_.path(), &error)) << error << "\n" << LogText();
-        ASSERT_TRUE(sql_.Connect(Db())) << sql_.LastError();
         table_ = TableName("guarded");
         ASSERT_TRUE(sql_.Exec("CREATE TABLE " + table_ + " (ID " + Db().types.integer + ")")) << sql_.LastError();
         created_ = true;
@@ -62,11 +59,10 @@ protected:
     }
     void TearDown() override {
         if (connection_ != nullptr) ReleaseDBConnection(Db().connectionName.c_str());
-        session_.Stop();
+        LibrarySessionTest::TearDown();
         if (created_) sql_.Exec(Db().DropTableSql(table_));
     }
 
-    std::string LogText() const { return ReadFile(log_ / "velkra.log"); }
     size_t Rollbacks() const { return Count(LogText(), "@@@ Inside RollbackTransaction @@@"); }
     void Insert(int id) {
         ASSERT_EQ(ExecuteUpdate(connection_, ("insert into " + table_ + " values (" + std::to_string(id) + ")").c_str()),
@@ -82,9 +78,6 @@ protected:
         return ids;
     }
 
-    TempDir log_;
-    LibrarySession session_;
-    OdbcSession sql_;
     std::string table_;
     bool created_ = false;
     DBConnection* connection_ = nullptr;
