@@ -2,8 +2,6 @@
  * velkra select: the rows of one table of an XML row document, selected
  * by a criteria text, in the printed layout of the library.
  */
-#include <strings.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -103,20 +101,12 @@ bool CriteriaFitTable(const std::string& table, const std::string& criteria) {
     // A comparison on a column the table lacks would match no row and look
     // like an empty result. Criteria name columns without regard to case.
     const TableDefn* defn = GetTableDefn(table.c_str());
-    auto hasColumn = [defn](const char* name) {
-        for (VectorNode* n = defn != nullptr && defn->columns != nullptr ? ElementAt(defn->columns, 0) : nullptr;
-             n != nullptr; n = n->next) {
-            const auto* column = static_cast<const ColumnDefnEntry*>(n->element);
-            if (column != nullptr && column->name != nullptr && strcasecmp(column->name, name) == 0) return true;
-        }
-        return false;
-    };
     std::string unknown;
     std::vector<const FilterNode*> pending{tree};
     while (!pending.empty() && unknown.empty()) {
         const FilterNode* node = pending.back();
         pending.pop_back();
-        if (node->columnName != nullptr && !hasColumn(node->columnName)) {
+        if (node->columnName != nullptr && DefnColumn(defn, node->columnName) == nullptr) {
             unknown = node->columnName;
         }
         if (node->left != nullptr) pending.push_back(node->left);

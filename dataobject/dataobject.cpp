@@ -47,19 +47,6 @@ int32_t NameIndex(const char* const* names, const char* name) {
     return -1;
 }
 
-ColumnDefnEntry* DefnColumn(const TableDefn* defn, const char* name, int32_t* index) {
-    if (defn == nullptr || defn->columns == nullptr || name == nullptr) return nullptr;
-    int32_t i = 0;
-    for (VectorNode* node = defn->columns->head; node != nullptr; node = node->next, ++i) {
-        auto* column = static_cast<ColumnDefnEntry*>(node->element);
-        if (column != nullptr && column->name != nullptr && strcasecmp(column->name, name) == 0) {
-            if (index != nullptr) *index = i;
-            return column;
-        }
-    }
-    return nullptr;
-}
-
 ColumnDefnEntry* DefnColumnAt(const TableDefn* defn, int32_t index) {
     if (defn == nullptr || defn->columns == nullptr || index < 0) return nullptr;
     VectorNode* node = defn->columns->head;

@@ -22,9 +22,6 @@ void* PoolCopyValue(MemPool* pool, const void* value, int32_t length, uint8_t ty
  * case), or -1. */
 int32_t NameIndex(const char* const* names, const char* name);
 
-/* The definition's column of that name (without regard to case), its
- * position in *index when asked; null when absent. */
-ColumnDefnEntry* DefnColumn(const TableDefn* defn, const char* name, int32_t* index = nullptr);
 /* The definition's column at a position, or null. */
 ColumnDefnEntry* DefnColumnAt(const TableDefn* defn, int32_t index);
 int32_t DefnColumnCount(const TableDefn* defn);

@@ -5,7 +5,6 @@
  * failing row's state while the others apply. Also the criteria look-ups,
  * which evaluate rows as RowObjects.
  */
-#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "datastore/criteria.h"
 #include "db/connection.h"
 #include "persist/save_batch.h"
+#include "persist/save_order.h"
 #include "persist/sql_text.h"
 
 namespace orv {
@@ -28,54 +28,18 @@ namespace orv {
 Vector* SortTableByFK(Vector* tableList) {
     LogTrace("@@@@  Inside SortTableByFK @@@@\n");
     if (tableList == nullptr) return nullptr;
-    std::vector<void*> names;
-    for (VectorNode* node = tableList->head; node != nullptr; node = node->next) names.push_back(node->element);
-    // Depth first over the references: a table is placed after the tables
-    // it refers to; a table already on the path (a cycle, a self-reference)
-    // is not followed again, so every input ends.
-    enum Mark : uint8_t { kNone, kOnPath, kPlaced };
-    std::vector<Mark> marks(names.size(), kNone);
+    std::vector<const char*> names;
+    for (VectorNode* node = tableList->head; node != nullptr; node = node->next) {
+        names.push_back(static_cast<const char*>(node->element));
+    }
     Vector* sorted = NewVector();
     if (sorted == nullptr) return nullptr;
-    auto indexOf = [&](const char* name) -> int {
-        for (size_t i = 0; name != nullptr && i < names.size(); ++i) {
-            if (strcasecmp(static_cast<const char*>(names[i]), name) == 0) return static_cast<int>(i);
+    for (size_t i : ParentsFirstOrder(names)) {
+        if (AddValue(sorted, const_cast<char*>(names[i])) != 1) {
+            FreeVector(sorted);
+            free(sorted);
+            return nullptr;
         }
-        return -1;
-    };
-    bool ok = true;
-    // An explicit stack: (table, next foreign key to look at).
-    struct Frame {
-        size_t table;
-        VectorNode* next;
-    };
-    for (size_t start = 0; start < names.size() && ok; ++start) {
-        if (marks[start] != kNone) continue;
-        std::vector<Frame> stack;
-        auto push = [&](size_t i) {
-            marks[i] = kOnPath;
-            Vector* fks = ForeignKeysOf(GetTableDefn(static_cast<const char*>(names[i])));
-            stack.push_back({i, fks != nullptr ? fks->head : nullptr});
-        };
-        push(start);
-        while (!stack.empty() && ok) {
-            Frame& f = stack.back();
-            if (f.next == nullptr) {
-                marks[f.table] = kPlaced;
-                ok = AddValue(sorted, names[f.table]) == 1;
-                stack.pop_back();
-                continue;
-            }
-            auto* fk = static_cast<ForeignKeyEntry*>(f.next->element);
-            f.next = f.next->next;
-            const int r = fk != nullptr ? indexOf(fk->referenceTable) : -1;
-            if (r >= 0 && marks[static_cast<size_t>(r)] == kNone) push(static_cast<size_t>(r));
-        }
-    }
-    if (!ok) {
-        FreeVector(sorted);
-        free(sorted);
-        return nullptr;
     }
     return sorted;
 }
@@ -208,10 +172,7 @@ bool SaveDataObject(DataObject* object) {
         }
         Group* group = nullptr;
         for (Group& g : groups) {
-            const bool same = (g.connectionName == nullptr && connectionName == nullptr) ||
-                              (g.connectionName != nullptr && connectionName != nullptr &&
-                               strcasecmp(g.connectionName, connectionName) == 0);
-            if (same) group = &g;
+            if (SameDataSource(g.connectionName, connectionName)) group = &g;
         }
         if (group == nullptr) {
             groups.push_back(Group{connectionName, {}, {}});

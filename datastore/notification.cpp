@@ -49,10 +49,10 @@ bool EventFits(uint8_t eventType, uint8_t state) {
     return false;
 }
 
-/* The deferral depth of this thread and its kept notifications (a heap
- * vector while the depth is above 0). */
+/* The deferral depth of this thread and the notifications it keeps while
+ * the depth is above 0. */
 thread_local int t_deferDepth = 0;
-thread_local std::vector<IMDSNotification*>* t_deferred = nullptr;
+thread_local std::vector<IMDSNotification*> t_deferred;
 
 /* Tells the listeners of the notification's table whose event type fits
  * the state of its row. */
@@ -183,32 +183,29 @@ void SendNotification(const RowObject* row, const char* tableName) {
     IMDSNotification* notification = CreateIMDSNotification(row, tableName);
     if (notification == nullptr) return;
     if (t_deferDepth > 0) {
-        if (t_deferred != nullptr) {
-            t_deferred->push_back(notification);
-            return;
+        try {
+            t_deferred.push_back(notification);
+        } catch (const std::bad_alloc&) {
+            LogError("Notification for table %s lost: no memory to keep it until the lock is released.\n",
+                     tableName);
+            FreeIMDSNotification(notification);
         }
-        LogError("Notification for table %s lost: no memory to keep it until the lock is released.\n", tableName);
-        FreeIMDSNotification(notification);
         return;
     }
     Deliver(notification);
     FreeIMDSNotification(notification);
 }
 
-void DeferNotifications() {
-    if (t_deferDepth++ == 0) t_deferred = new (std::nothrow) std::vector<IMDSNotification*>();
-}
+void DeferNotifications() { ++t_deferDepth; }
 
 void SendDeferredNotifications() {
     if (t_deferDepth == 0 || --t_deferDepth > 0) return;
-    std::vector<IMDSNotification*>* kept = t_deferred;
-    t_deferred = nullptr;  // a listener's own changes are sent at once
-    if (kept == nullptr) return;
-    for (IMDSNotification* notification : *kept) {
+    std::vector<IMDSNotification*> kept;
+    kept.swap(t_deferred);  // a listener's own changes are sent at once
+    for (IMDSNotification* notification : kept) {
         Deliver(notification);
         FreeIMDSNotification(notification);
     }
-    delete kept;
 }
 
 void DeInitNotification() {

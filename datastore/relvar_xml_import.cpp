@@ -176,22 +176,19 @@ bool EnclosingRowValue(const Import& import, xmlNodePtr element, const ForeignKe
         if (found == import.rows->end() || found->second.defn->columns == nullptr) return false;
         const ElementRow& parent = found->second;
         int32_t i = 0;
-        for (VectorNode* node = ElementAt(parent.defn->columns, 0); node != nullptr; node = node->next, ++i) {
-            const auto* referenced = static_cast<const ColumnDefnEntry*>(node->element);
-            if (referenced == nullptr || !SameName(referenced->name, key->referenceColumn)) continue;
-            const void* held = parent.row->values[i];
-            if (held == nullptr) return false;
-            if (referenced->type == column->type) {
-                *value = CopyColumnValue(held, parent.row->lengths[i], column->type);
-                *length = *value != nullptr ? parent.row->lengths[i] : 0;
-                return *value != nullptr;
-            }
-            char* text = ConvertColumnValueToString(held, referenced->type);
-            const bool ok = text != nullptr && AllocateAndCopyColumnValue(value, length, column->type, text) == 1;
-            free(text);
-            return ok;
+        const ColumnDefnEntry* referenced = DefnColumn(parent.defn, key->referenceColumn, &i);
+        if (referenced == nullptr) return false;
+        const void* held = parent.row->values[i];
+        if (held == nullptr) return false;
+        if (referenced->type == column->type) {
+            *value = CopyColumnValue(held, parent.row->lengths[i], column->type);
+            *length = *value != nullptr ? parent.row->lengths[i] : 0;
+            return *value != nullptr;
         }
-        return false;
+        char* text = ConvertColumnValueToString(held, referenced->type);
+        const bool ok = text != nullptr && AllocateAndCopyColumnValue(value, length, column->type, text) == 1;
+        free(text);
+        return ok;
     }
     return false;
 }

@@ -247,6 +247,19 @@ TableDefn* GetTableDefn(const char* tableName) {
     return found;
 }
 
+ColumnDefnEntry* DefnColumn(const TableDefn* defn, const char* name, int32_t* index) {
+    if (defn == nullptr || defn->columns == nullptr || name == nullptr) return nullptr;
+    int32_t i = 0;
+    for (VectorNode* node = defn->columns->head; node != nullptr; node = node->next, ++i) {
+        auto* column = static_cast<ColumnDefnEntry*>(node->element);
+        if (column != nullptr && column->name != nullptr && strcasecmp(column->name, name) == 0) {
+            if (index != nullptr) *index = i;
+            return column;
+        }
+    }
+    return nullptr;
+}
+
 ColumnDefnEntry* GetColumnDefnEntry(const char* tableName, const char* columnName) {
     LogTrace("@@@@ Inside GetColumnDefnEntry @@@@\n");
     if (tableName == nullptr || columnName == nullptr) return nullptr;

@@ -115,6 +115,10 @@ AllowedValues* CreateAllowedValues(const char* const* texts, int32_t count, uint
  * ERROR). */
 TableDefn* GetTableDefn(const char* tableName);
 
+/* The definition's column of that name (without regard to case), its
+ * position in *index when asked; null when absent. */
+ColumnDefnEntry* DefnColumn(const TableDefn* defn, const char* name, int32_t* index = nullptr);
+
 /* The first column of that name (with regard to case) in the table. Logs
  * "No definition found for table %s\n" at ERROR for an unknown table. */
 ColumnDefnEntry* GetColumnDefnEntry(const char* tableName, const char* columnName);

@@ -146,8 +146,19 @@ bool LoadConnParamsEntryFromFile(const char* path) {
         LogError("Cannot open Connection Parameters File.\n");
         return false;
     }
-    for (;;) {
+    // The words and the rest of a line (a password, a connection string)
+    // are wiped however the line ends: read, skipped or the last.
+    struct WipedLine {
         std::string words[10];
+        std::string rest;
+        ~WipedLine() {
+            for (std::string& word : words) WipeString(&word);
+            WipeString(&rest);
+        }
+    };
+    for (;;) {
+        WipedLine line;
+        std::string (&words)[10] = line.words;
         bool tooLong = false;
         bool ended = false;
         for (std::string& word : words) {
@@ -161,7 +172,7 @@ bool LoadConnParamsEntryFromFile(const char* path) {
         if (ended) break;
         uint16_t number = 0;
         if (!tooLong && !ReadNumber(words[1], &number)) break;  // a field that cannot be read ends the file
-        std::string rest;
+        std::string& rest = line.rest;
         WordRead restRead = ReadRestOfLine(file, kMaxConnParamsRest, &rest);
         if (tooLong || restRead == WordRead::kTooLong) {
             LogError("Connection parameters line with a word over %d or a rest over %d characters skipped.\n",
@@ -174,8 +185,6 @@ bool LoadConnParamsEntryFromFile(const char* path) {
                                               words[4].c_str(), words[6].c_str(), useConnString, connString,
                                               words[7].c_str(), words[8].c_str());
         if (params != nullptr && !AddConnParams(params)) FreeConnParams(params);
-        for (std::string& word : words) WipeString(&word);
-        WipeString(&rest);
     }
     fclose(file);
     return true;

@@ -121,11 +121,12 @@ void* TakeKeptBlock() {
     return block;
 }
 
-/* Frees a shared block, or keeps it when it has the largest size and there
- * is room. */
-void DropRowBlock(void* block, bool largest) {
-    if (block == nullptr) return;
-    if (largest && kKeptRowBlocks != 0) {
+/* Frees the shared block that starts with row first, or keeps it when it
+ * has the largest size and there is room. */
+void DropRowBlock(ResultRow* first) {
+    if (first == nullptr) return;
+    void* block = first;
+    if (first->largestBlock != 0 && kKeptRowBlocks != 0) {
         KeptBlocks& kept = Kept();
         std::lock_guard<std::mutex> guard(kept.mutex);
         if (kept.blocks.size() < kKeptRowBlocks) {
@@ -224,8 +225,7 @@ void AppendResultRow(ResultRow** head, ResultRow** tail, ResultRow* row) {
 void FreeResultRows(ResultRow* rows) {
     // The rows of a shared block follow each other: the block is freed when
     // the next block starts, or at the end.
-    void* sharedBlock = nullptr;
-    bool sharedLargest = false;
+    ResultRow* sharedBlock = nullptr;
     while (rows != nullptr) {
         ResultRow* next = rows->next;
         const bool packed = rows->packedCells > 0 || rows->startsBlock;
@@ -241,13 +241,12 @@ void FreeResultRows(ResultRow* rows) {
         if (!packed) {
             free(rows);
         } else if (rows->startsBlock) {
-            DropRowBlock(sharedBlock, sharedLargest);
+            DropRowBlock(sharedBlock);
             sharedBlock = rows;
-            sharedLargest = rows->largestBlock != 0;
         }
         rows = next;
     }
-    DropRowBlock(sharedBlock, sharedLargest);
+    DropRowBlock(sharedBlock);
 }
 
 ResultSet* CreateResultSet(ResultRow* rows, ResultColumn* columns, int32_t columnCount) {

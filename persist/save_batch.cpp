@@ -3,6 +3,8 @@
  */
 #include "persist/save_batch.h"
 
+#include <strings.h>
+
 #include "agent/log.h"
 #include "db/connection.h"
 #include "db/transaction_guard.h"
@@ -36,6 +38,10 @@ char* GenerateSaveQuery(SaveKind kind, const char* tableName, const RowObject* r
             break;
     }
     return nullptr;
+}
+
+bool SameDataSource(const char* a, const char* b) {
+    return a == nullptr || b == nullptr ? a == b : strcasecmp(a, b) == 0;
 }
 
 uint8_t WrittenState(uint8_t state) { return (state & kRowDeleted) ? kRowDeleted : kRowStored; }

@@ -38,6 +38,11 @@ uint8_t WrittenState(uint8_t state);
  * that was not generated). */
 void LogFailedSaveStatement(const char* sql);
 
+/* Whether two data source names (null for the default data source) name
+ * the same one, without regard to case: the rows of one data source are
+ * saved in one batch. */
+bool SameDataSource(const char* a, const char* b);
+
 /* One row's statement in a batch. */
 struct SaveStatement {
     void* row;    /* the caller's row; not used by the batch */

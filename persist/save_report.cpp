@@ -31,13 +31,6 @@ void NoteSaveFailure(SaveReport* report, const char* table, int32_t rows, const 
     if (report->reason.empty()) report->reason = reason;
 }
 
-void MergeSaveReport(SaveReport* into, const SaveReport& from) {
-    into->failedRows += from.failedRows;
-    into->failedDocuments += from.failedDocuments;
-    for (const std::string& t : from.failedTables) NoteSaveFailure(into, t.c_str(), 0, from.reason);
-    if (into->reason.empty()) into->reason = from.reason;
-}
-
 bool SaveFailed(const SaveReport& report) {
     return report.failedRows > 0 || !report.failedTables.empty() || report.failedDocuments > 0 ||
            !report.reason.empty();

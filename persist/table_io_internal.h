@@ -35,9 +35,6 @@ void SetLastSaveReport(SaveReport report);
  * once; reason becomes the report's when it has none yet. */
 void NoteSaveFailure(SaveReport* report, const char* table, int32_t rows, const std::string& reason);
 
-/* Adds the failures of from to into. */
-void MergeSaveReport(SaveReport* into, const SaveReport& from);
-
 }  // namespace orv
 
 #endif

@@ -8,7 +8,6 @@
  * their new flags only after the commit succeeded.
  */
 #include <libxml/tree.h>
-#include <strings.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -67,10 +66,7 @@ std::string BatchReason(SaveBatchEnd end, const char* connectionName, int32_t fa
 /* The group of a data source, made when there is none. */
 SaveGroup* GroupFor(std::vector<SaveGroup>* groups, const char* connectionName) {
     for (SaveGroup& g : *groups) {
-        if ((g.connectionName == nullptr) == (connectionName == nullptr) &&
-            (connectionName == nullptr || strcasecmp(g.connectionName, connectionName) == 0)) {
-            return &g;
-        }
+        if (SameDataSource(g.connectionName, connectionName)) return &g;
     }
     groups->push_back(SaveGroup{connectionName, {}, {}, {}, {}});
     return &groups->back();

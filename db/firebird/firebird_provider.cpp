@@ -301,6 +301,7 @@ DBConnection* FirebirdConnect(const ConnParams* params) {
         DuplicateString(&handle->database, database) != kDupOk ||
         (params->userName != nullptr && DuplicateString(&handle->user, params->userName) != kDupOk)) {
         LogError("Unable to allocate memory\n");
+        WipeBytes(block.data(), block.size());  // it holds the password
         FreeFbConnection(handle);
         return nullptr;
     }

@@ -94,19 +94,16 @@ void ReplaceAll(std::string* text, const std::string& what) {
     }
 }
 
-/* Whether text holds word in any case (ASCII letters). */
-bool HoldsWordAnyCase(const char* text, const char* word) {
-    const size_t length = strlen(word);
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (strncasecmp(p, word, length) == 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 char* ScrubText(const char* text, const char* secret) {
-    std::string out(text != nullptr ? text : "");
+    std::string out;
+    const size_t length = text != nullptr ? strlen(text) : 0;
+    // Room for every replacement at once (a secret shorter than its "****"
+    // grows the text at most fourfold), so that no grown copy of the text
+    // is left behind in freed memory.
+    out.reserve(4 * length + 1);
+    out.append(text != nullptr ? text : "", length);
     if (secret != nullptr && secret[0] != '\0') {
         // Its braced form in a connection string doubles every "}".
         std::string braced;
@@ -116,13 +113,10 @@ char* ScrubText(const char* text, const char* secret) {
         }
         if (braced != secret) ReplaceAll(&out, braced);
         ReplaceAll(&out, secret);
+        WipeString(&braced);
     }
-    char* copy = nullptr;
-    if (HoldsWordAnyCase(out.c_str(), "PWD") || HoldsWordAnyCase(out.c_str(), "PASSWORD")) {
-        copy = MaskConnectionString(out.c_str());
-    } else if (DuplicateString(&copy, out.c_str()) != kDupOk) {
-        copy = nullptr;
-    }
+    // A text without a password attribute comes back as it is.
+    char* copy = MaskConnectionString(out.c_str());
     WipeString(&out);  // it held the text before scrubbing
     return copy;
 }
@@ -183,6 +177,8 @@ void ReportRecords(DBConnection* connection, const char* secret, SQLSMALLINT han
         }
         free(text);
     }
+    // The driver's text may quote the connection string.
+    if (message.data != nullptr) WipeBytes(message.data, message.capacity);
     Release(&message);
     if (connection == nullptr) return;
     OdbcConnection* odbc = HandleOf(connection);

@@ -28,6 +28,7 @@
 #include "db/odbc/odbc_internal.h"
 #include "db/odbc/odbc_provider.h"
 #include "platform/odbc_installer.h"
+#include "util/wipe.h"
 
 namespace orv {
 
@@ -107,9 +108,14 @@ bool CreateDSN(const char* dsn, const char* description, const char* server, con
     for (const Attribute& attribute : all) {
         if (Given(attribute.value)) attributes[count++] = attribute;
     }
+    const OdbcInstaller& installer = LoadOdbcInstaller();
+    if (installer.configDataSource == nullptr) {
+        LogError("%s: %s\n", kOdbcInstallerErrorTitle, installer.failure.c_str());
+        return false;
+    }
     // The installer takes "key=value" strings, each ended by a zero byte,
     // the list ended by another: built from the pairs themselves, so a
-    // value holding ";" stays whole.
+    // value holding ";" stays whole. It holds the password: wiped when let go.
     ByteBuffer list;
     bool ok = Reserve(&list, 256);
     for (int i = 0; ok && i < count; ++i) {
@@ -117,19 +123,13 @@ bool CreateDSN(const char* dsn, const char* description, const char* server, con
              Append(&list, "", 1);
     }
     ok = ok && Append(&list, "", 1);
+    bool created = ok && installer.configDataSource(nullptr, ODBC_ADD_DSN, driver, list.data) != 0;
+    if (list.data != nullptr) WipeBytes(list.data, list.capacity);
+    Release(&list);
     if (!ok) {
         LogError("Unable to Allocate and copy dsnStr \n");
-        Release(&list);
         return false;
     }
-    const OdbcInstaller& installer = LoadOdbcInstaller();
-    if (installer.configDataSource == nullptr) {
-        LogError("%s: %s\n", kOdbcInstallerErrorTitle, installer.failure.c_str());
-        Release(&list);
-        return false;
-    }
-    bool created = installer.configDataSource(nullptr, ODBC_ADD_DSN, driver, list.data) != 0;
-    Release(&list);
     if (created) return true;
     LogError("SQLConfigDataSource returned FALSE \n");
     if (installer.writeDSNToIni == nullptr || installer.writePrivateProfileString == nullptr ||

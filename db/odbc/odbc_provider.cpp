@@ -74,9 +74,9 @@ char* BuildConnectionString(const ConnParams* params) {
                   2 * textLength(params->userName) + 2 * textLength(params->password);
     bool ok = Reserve(&out, room);
     if (params->useConnString) {
-        ok = AppendText(&out, params->connString ? params->connString : "");
+        ok = ok && AppendText(&out, params->connString ? params->connString : "");
     } else {
-        ok = AppendAttribute(&out, "DSN=", params->dsnName) && AppendText(&out, ";");
+        ok = ok && AppendAttribute(&out, "DSN=", params->dsnName) && AppendText(&out, ";");
         ok = ok && (params->userName == nullptr || AppendAttribute(&out, "UID=", params->userName));
         ok = ok && AppendText(&out, ";");
         ok = ok && (params->password == nullptr || AppendAttribute(&out, "PWD=", params->password));

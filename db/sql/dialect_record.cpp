@@ -11,6 +11,7 @@
 #include "db/connparams.h"
 #include "db/datasource_map.h"
 #include "db/provider.h"
+#include "db/sql/sqlgen_internal.h"
 
 namespace orv {
 
@@ -100,10 +101,7 @@ std::string TableLookupSql(const SqlDialect& dialect, const char* tableName) {
     // The name as the catalogue holds a table created under it unquoted
     // (a reserved word is quoted in that same case, see AppendName).
     std::string stored = tableName;
-    for (char& c : stored) {
-        if (dialect.fold == SqlIdentifierFold::kLower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (dialect.fold == SqlIdentifierFold::kUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : stored) c = sqlgen::FoldedChar(dialect, c);
     std::string literal;
     AppendSqlTextLiteral(dialect, stored, &literal);
     std::string sql;

@@ -49,6 +49,15 @@ inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+/* A character of a name as the dialect folds an unquoted one. */
+inline char FoldedChar(const SqlDialect& d, char c) {
+    switch (d.fold) {
+        case SqlIdentifierFold::kLower: return AsciiLower(c);
+        case SqlIdentifierFold::kUpper: return AsciiUpper(c);
+        case SqlIdentifierFold::kKeep: break;
+    }
+    return c;
+}
 
 inline const char* Or(const char* name) { return name != nullptr ? name : "(null)"; }
 

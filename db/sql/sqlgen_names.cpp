@@ -89,13 +89,7 @@ bool AppendName(const SqlDialect& d, std::string& out, const char* name) {
         return true;
     }
     out += d.identifierOpen;
-    for (const char* p = name; *p != '\0'; ++p) {
-        switch (d.fold) {
-            case SqlIdentifierFold::kKeep: out += *p; break;
-            case SqlIdentifierFold::kLower: out += AsciiLower(*p); break;
-            case SqlIdentifierFold::kUpper: out += AsciiUpper(*p); break;
-        }
-    }
+    for (const char* p = name; *p != '\0'; ++p) out += FoldedChar(d, *p);
     out += d.identifierClose;
     return true;
 }

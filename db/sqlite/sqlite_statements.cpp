@@ -169,10 +169,6 @@ struct StatementCache {
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     std::string shape;
     std::vector<SqlLiteral> literals;
-    /* The statement of the last shape looked up (a save runs one shape
-     * row after row), null when none. */
-    std::string lastShape;
-    sqlite3_stmt* last = nullptr;
 };
 
 void FreeStatementCache(StatementCache* cache) {
@@ -189,10 +185,8 @@ sqlite3_stmt* CachedStatement(SqliteConnection* handle, const char* sql) {
     StatementCache& cache = *handle->cache;
     if (strlen(sql) > 100000 || !SplitSqlLiterals(sql, &cache.shape, &cache.literals)) return nullptr;
     sqlite3_stmt* statement = nullptr;
-    auto found = cache.statements.end();
-    if (cache.last != nullptr && cache.shape == cache.lastShape) {
-        statement = cache.last;
-    } else if ((found = cache.statements.find(cache.shape)) != cache.statements.end()) {
+    auto found = cache.statements.find(cache.shape);
+    if (found != cache.statements.end()) {
         statement = found->second;
     } else {
         const char* tail = nullptr;
@@ -208,10 +202,6 @@ sqlite3_stmt* CachedStatement(SqliteConnection* handle, const char* sql) {
             cache.statements.clear();
         }
         cache.statements.emplace(cache.shape, statement);
-    }
-    if (statement != cache.last) {
-        cache.last = statement;
-        cache.lastShape = cache.shape;
     }
     if (!BindSqlLiterals(statement, cache.literals)) {
         sqlite3_clear_bindings(statement);
